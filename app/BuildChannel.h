@@ -1,0 +1,6 @@
+#pragma once
+
+namespace velmora {
+// The partner channel fixed when this executable was linked.
+extern const int kBuildChannel;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+class QWebEngineProfile;
+
+namespace velmora {
+
+// The one persistent engine profile both windows share, so cookies and cache
+// outlive a run like a normal browser's. Pages must be gone before release().
+class BrowserProfile {
+public:
+    static QWebEngineProfile* shared();
+    // Destroys the profile; call after every page using it has been deleted.
+    static void release();
+    // Asks the engine to clear the profile's HTTP cache; cookies are kept.
+    // The engine gives no completion signal: the request runs in the background.
+    static void clearHttpCache();
+};
+
+}  // namespace velmora

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+
+class QWebEngineView;
+class QWebEnginePage;
+class QWebEngineLoadingInfo;
+
+namespace velmora {
+
+class BridgePage;
+
+// The embedded browser of both windows: one engine view and page with the
+// operations and events the windows rely on. Navigations are reported once,
+// before they happen, with their raw address (also addresses the engine's URL
+// type cannot hold), the POST body and headers, and a Cancel that stops them.
+class WebBrowser : public QWidget {
+    Q_OBJECT
+public:
+    explicit WebBrowser(QWidget* parent = nullptr);
+    ~WebBrowser() override;
+
+    // --- operations ---
+    void Navigate(const QString& url);
+    // Method POST when PostData holds a byte array (even an empty one), GET otherwise.
+    // Headers are "Name: value" lines separated by CR LF.
+    void Navigate(const QString& url, const QVariant& Flags, const QVariant& TargetFrameName,
+                  const QVariant& PostData, const QVariant& Headers);
+    void Stop();
+    bool Busy() const { return m_busy; }
+    QString LocationURL() const;
+    QString Title() const;
+    // Runs a script in the page's own script context, after every operation
+    // asked for before it; the outcome is not reported.
+    void RunScript(const QString& script);
+    // As RunScript, handing the script's result to done (tests and late-bound reads).
+    void RunScript(const QString& script, std::function<void(const QVariant&)> done);
+
+    QWebEngineView* view() const { return m_view; }
+    QWebEnginePage* page() const;
+
+    // --- events ---
+    std::function<void(WebBrowser* sender, QString& URL, QVariant& Flags, QVariant& TargetFrameName,
+                       QVariant& PostData, QVariant& Headers, bool& Cancel)>
+        OnBeforeNavigate2;
+    std::function<void(WebBrowser* sender, const QString& URL)> OnNavigateComplete2;
+    std::function<void(WebBrowser* sender, const QString& URL)> OnDocumentComplete;
+    std::function<void(WebBrowser* sender)> OnDownloadComplete;
+    std::function<void(WebBrowser* sender, const QString& Text)> OnTitleChange;
+    // A page asked for a new window with this address; the browser never hosts it.
+    std::function<void(WebBrowser* sender, const QString& URL)> OnNewWindow;
+
+private:
+    friend class BridgePage;
+
+    struct Expected {
+        QUrl url;
+        bool allow;
+        qint64 at;
+    };
+
+    // Called by the page.
+    bool bridgeMessage(const QString& message, QString* answer);
+    bool acceptNavigation(const QUrl& url, int type, bool isMainFrame);
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    void onNewWindowAddress(const QUrl& url);
+
+    bool raiseBeforeNavigate(QString& url, QVariant& flags, QVariant& target, QVariant& postData,
+                             QVariant& headers);
+    void raiseNavigateComplete(const QString& url);
+    void expect(const QUrl& url, bool allow);
+    int takeExpected(const QUrl& url);
+
+    // Operations are deferred while the page's script waits for a bridge answer
+    // and while a blank page we asked for has not yet committed.
+    void perform(std::function<void()> op, bool isBlankNavigation = false);
+    void flush();
+    void scheduleFlush();
+    template <typename F>
+    void raise(F&& f);
+
+    void startNavigation(const QString& url, const QVariant& postData, const QVariant& headers, bool raiseEvent,
+                         QVariant flags, QVariant target);
+
+    QWebEngineView* m_view = nullptr;
+    BridgePage* m_page = nullptr;
+    bool m_busy = false;
+    int m_bridgeDepth = 0;
+    int m_eventDepth = 0;
+    bool m_holdForBlank = false;
+    bool m_flushScheduled = false;
+    bool m_topCommitted = false;
+    QString m_fallbackUrl;
+    QString m_requestedUrl;
+    std::deque<std::function<void()>> m_ops;
+    std::deque<std::function<void()>> m_handlerOps;
+    QList<Expected> m_expected;
+    QElapsedTimer m_clock;
+};
+
+}  // namespace velmora

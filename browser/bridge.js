@@ -1,0 +1,73 @@
+// Navigation bridge. Runs in an isolated script world in every frame from the
+// moment a document is created, so the page can neither see nor replace what
+// it captures here. Each navigation is reported synchronously through prompt()
+// with a per-process token; the native side answers "cancel" or "go".
+(function () {
+  'use strict';
+  const TOKEN = '@VELMORA_BRIDGE_TOKEN@';
+  const ask = window.prompt.bind(window);
+  const stringify = JSON.stringify;
+  const isTop = window === window.top;
+  const nav = window.navigation;
+
+  function report(message) {
+    try {
+      return ask(TOKEN + '\n' + stringify(message));
+    } catch (e) {
+      return null;
+    }
+  }
+
+  report({ k: 'doc', url: String(location.href), top: isTop });
+
+  // The navigate event carries the form's entries but not its encoding, so
+  // remember which form (and which submitter) was submitted last.
+  let submitted = null;
+  window.addEventListener('submit', function (e) {
+    submitted = { form: e.target, submitter: e.submitter || null };
+  }, true);
+
+  function formSettings(url) {
+    let form = null;
+    let submitter = null;
+    if (submitted && submitted.form && submitted.form.isConnected) {
+      form = submitted.form;
+      submitter = submitted.submitter;
+    } else {
+      // form.submit() fires no submit event: find the POST form aimed there.
+      for (const f of Array.from(document.forms)) {
+        if (String(f.method).toLowerCase() === 'post' && f.action === url) { form = f; break; }
+      }
+    }
+    submitted = null;
+    const result = { enctype: 'application/x-www-form-urlencoded', charset: document.characterSet, target: '' };
+    if (!form) return result;
+    const attr = (el, name) => (el && el.hasAttribute && el.hasAttribute(name)) ? el.getAttribute(name) : null;
+    result.enctype = String(attr(submitter, 'formenctype') !== null ? submitter.formEnctype : form.enctype);
+    const accept = String(form.acceptCharset || '').trim();
+    if (accept) result.charset = accept.split(/[\s,]+/)[0];
+    result.target = String(attr(submitter, 'formtarget') !== null ? submitter.formTarget : form.target);
+    return result;
+  }
+
+  if (!nav) return;
+  nav.addEventListener('navigate', function (e) {
+    const url = String(e.destination.url);
+    const message = { k: 'nav', url: url, top: isTop, sameDoc: !!e.destination.sameDocument };
+    if (e.formData) {
+      const settings = formSettings(url);
+      const entries = [];
+      for (const [name, value] of e.formData) {
+        if (typeof value === 'string') entries.push([String(name), value]);
+        else entries.push([String(name), '', String(value.name || ''), String(value.type || '')]);
+      }
+      message.method = 'POST';
+      message.entries = entries;
+      message.enctype = settings.enctype;
+      message.charset = settings.charset;
+      message.target = settings.target;
+    }
+    const answer = report(message);
+    if (answer === 'cancel' && e.cancelable) e.preventDefault();
+  });
+})();
