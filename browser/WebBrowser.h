@@ -19,6 +19,7 @@ class QWebEngineLoadingInfo;
 namespace velmora {
 
 class BridgePage;
+class NewWindowCatcher;
 
 // The embedded browser of both windows: one engine view and page with the
 // operations and events the windows rely on. Navigations are reported once,
@@ -62,6 +63,7 @@ public:
 
 private:
     friend class BridgePage;
+    friend class NewWindowCatcher;
 
     struct Expected {
         QUrl url;
@@ -83,7 +85,7 @@ private:
 
     // Operations are deferred while the page's script waits for a bridge answer
     // and while a blank page we asked for has not yet committed.
-    void perform(std::function<void()> op, bool isBlankNavigation = false);
+    void perform(std::function<void()> op);
     void flush();
     void scheduleFlush();
     template <typename F>
@@ -95,7 +97,6 @@ private:
     QWebEngineView* m_view = nullptr;
     BridgePage* m_page = nullptr;
     bool m_busy = false;
-    int m_bridgeDepth = 0;
     int m_eventDepth = 0;
     bool m_holdForBlank = false;
     bool m_flushScheduled = false;

@@ -1,0 +1,497 @@
+#include "browser/WebBrowser.h"
+
+#include "browser/BrowserProfile.h"
+#include "browser/FormEncoding.h"
+#include "browser/HandlerGuard.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+namespace velmora {
+namespace {
+
+// Navigations the bridge announced are matched against the engine's own
+// request within this time; older announcements are stale.
+constexpr qint64 kExpectedLifetimeMs = 5000;
+// A blank page we asked for that never commits must not hold the queue forever.
+constexpr int kBlankHoldLimitMs = 5000;
+
+// Every browser shares one bridge depth: while any page's script waits for an
+// answer, no page is driven.
+int g_bridgeDepth = 0;
+
+const QString& bridgeToken()
+{
+    static const QString token = [] {
+        QString t;
+        for (int i = 0; i < 4; ++i)
+            t += QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+        return t;
+    }();
+    return token;
+}
+
+QWebEngineScript bridgeScript()
+{
+    QFile file(QStringLiteral(":/velmora/bridge.js"));
+    file.open(QIODevice::ReadOnly);
+    QString source = QString::fromUtf8(file.readAll());
+    source.replace(QStringLiteral("@VELMORA_BRIDGE_TOKEN@"), bridgeToken());
+    QWebEngineScript script;
+    script.setName(QStringLiteral("velmora-bridge"));
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(true);
+    return script;
+}
+
+QUrl toEngineUrl(const QString& text)
+{
+    QUrl url(text);
+    if (url.isValid() && url.isRelative())
+        url = QUrl::fromUserInput(text);
+    return url;
+}
+
+bool isErrorPage(const QString& url)
+{
+    return url.startsWith(QLatin1String("chrome-error:"));
+}
+
+}  // namespace
+
+// Receives the first address a page-opened window would load, reports it and
+// never loads anything itself.
+class NewWindowCatcher : public QWebEnginePage {
+public:
+    NewWindowCatcher(QWebEngineProfile* profile, WebBrowser* owner) : QWebEnginePage(profile, owner), m_owner(owner)
+    {
+        QTimer::singleShot(10000, this, [this] { deleteLater(); });
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (isMainFrame && !m_done) {
+            m_done = true;
+            if (m_owner)
+                m_owner->onNewWindowAddress(url);
+            QTimer::singleShot(0, this, [this] { deleteLater(); });
+        }
+        return false;
+    }
+
+private:
+    QPointer<WebBrowser> m_owner;
+    bool m_done = false;
+};
+
+class BridgePage : public QWebEnginePage {
+public:
+    BridgePage(QWebEngineProfile* profile, WebBrowser* owner) : QWebEnginePage(profile, owner), m_owner(owner)
+    {
+        scripts().insert(bridgeScript());
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        return m_owner->acceptNavigation(url, int(type), isMainFrame);
+    }
+
+    bool javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& defaultValue,
+                          QString* result) override
+    {
+        const QString& token = bridgeToken();
+        if (msg.size() > token.size() && msg.startsWith(token) && msg.at(token.size()) == QLatin1Char('\n'))
+            return m_owner->bridgeMessage(msg.mid(token.size() + 1), result);
+        return QWebEnginePage::javaScriptPrompt(origin, msg, defaultValue, result);
+    }
+
+    QWebEnginePage* createWindow(WebWindowType) override
+    {
+        return new NewWindowCatcher(profile(), m_owner);
+    }
+
+private:
+    WebBrowser* m_owner;
+};
+
+WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
+{
+    m_clock.start();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new QWebEngineView(this);
+    m_page = new BridgePage(BrowserProfile::shared(), this);
+    m_view->setPage(m_page);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    layout->addWidget(m_view);
+
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &WebBrowser::onLoadingChanged);
+    connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
+        raise([&] {
+            if (OnTitleChange)
+                OnTitleChange(this, title);
+        });
+    });
+}
+
+WebBrowser::~WebBrowser()
+{
+    // The page goes before the view and long before the shared profile.
+    m_ops.clear();
+    m_handlerOps.clear();
+    delete m_page;
+    m_page = nullptr;
+}
+
+QWebEnginePage* WebBrowser::page() const
+{
+    return m_page;
+}
+
+// ---------------------------------------------------------------- operations
+
+void WebBrowser::Navigate(const QString& url)
+{
+    Navigate(url, QVariant(), QVariant(), QVariant(), QVariant());
+}
+
+void WebBrowser::Navigate(const QString& url, const QVariant& Flags, const QVariant& TargetFrameName,
+                          const QVariant& PostData, const QVariant& Headers)
+{
+    perform([=, this] { startNavigation(url, PostData, Headers, true, Flags, TargetFrameName); });
+}
+
+void WebBrowser::Stop()
+{
+    perform([this] {
+        m_page->triggerAction(QWebEnginePage::Stop);
+    });
+}
+
+QString WebBrowser::LocationURL() const
+{
+    return m_page->url().toString();
+}
+
+QString WebBrowser::Title() const
+{
+    return m_page->title();
+}
+
+void WebBrowser::RunScript(const QString& script)
+{
+    perform([this, script] { m_page->runJavaScript(script); });
+}
+
+void WebBrowser::RunScript(const QString& script, std::function<void(const QVariant&)> done)
+{
+    perform([this, script, done] {
+        QPointer<WebBrowser> self(this);
+        m_page->runJavaScript(script, QWebEngineScript::MainWorld, [self, done](const QVariant& result) {
+            if (self && done)
+                guard([&] { done(result); });
+        });
+    });
+}
+
+void WebBrowser::startNavigation(const QString& urlText, const QVariant& postData, const QVariant& headers,
+                                 bool raiseEvent, QVariant flags, QVariant target)
+{
+    QString url = urlText;
+    QVariant body = postData;
+    QVariant extra = headers;
+    if (raiseEvent && raiseBeforeNavigate(url, flags, target, body, extra))
+        return;
+
+    const QUrl engineUrl = toEngineUrl(url);
+    m_requestedUrl = url;
+    if (!engineUrl.isValid() || engineUrl.isEmpty())
+        return;  // nothing the engine could load; the event has been raised
+    if (url == QLatin1String("about:blank")) {
+        m_holdForBlank = true;
+        QPointer<WebBrowser> self(this);
+        QTimer::singleShot(kBlankHoldLimitMs, this, [self] {
+            if (self && self->m_holdForBlank) {
+                self->m_holdForBlank = false;
+                self->scheduleFlush();
+            }
+        });
+    }
+    // Our own loads have been announced already; the engine's request for
+    // them is let through without a second event.
+    expect(engineUrl, true);
+
+    const bool isPost = body.metaType().id() == QMetaType::QByteArray;
+    const QString headerText = extra.toString();
+    if (!isPost && headerText.isEmpty()) {
+        m_page->load(engineUrl);
+        return;
+    }
+    QWebEngineHttpRequest request(engineUrl, isPost ? QWebEngineHttpRequest::Post : QWebEngineHttpRequest::Get);
+    if (isPost)
+        request.setPostData(body.toByteArray());
+    for (const QString& line : headerText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        request.setHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toUtf8());
+    }
+    m_page->load(request);
+}
+
+// ----------------------------------------------------------------- queueing
+
+void WebBrowser::perform(std::function<void()> op)
+{
+    if (g_bridgeDepth > 0 || m_eventDepth > 0) {
+        m_handlerOps.push_back(std::move(op));
+        scheduleFlush();
+        return;
+    }
+    if (m_holdForBlank || !m_ops.empty()) {
+        m_ops.push_back(std::move(op));
+        scheduleFlush();
+        return;
+    }
+    op();
+}
+
+void WebBrowser::scheduleFlush()
+{
+    if (m_flushScheduled)
+        return;
+    m_flushScheduled = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_flushScheduled = false;
+        flush();
+    }, Qt::QueuedConnection);
+}
+
+void WebBrowser::flush()
+{
+    if (g_bridgeDepth > 0 || m_eventDepth > 0) {
+        scheduleFlush();
+        return;
+    }
+    // What handlers asked for runs before anything queued earlier.
+    while (!m_handlerOps.empty()) {
+        m_ops.push_front(std::move(m_handlerOps.back()));
+        m_handlerOps.pop_back();
+    }
+    while (!m_ops.empty() && !m_holdForBlank && g_bridgeDepth == 0 && m_eventDepth == 0) {
+        std::function<void()> op = std::move(m_ops.front());
+        m_ops.pop_front();
+        guard(op);
+        // Operations asked for while it ran go first.
+        while (!m_handlerOps.empty()) {
+            m_ops.push_front(std::move(m_handlerOps.back()));
+            m_handlerOps.pop_back();
+        }
+    }
+}
+
+template <typename F>
+void WebBrowser::raise(F&& f)
+{
+    ++m_eventDepth;
+    guard(std::forward<F>(f));
+    --m_eventDepth;
+    if (m_eventDepth == 0 && !m_handlerOps.empty())
+        scheduleFlush();
+}
+
+// ------------------------------------------------------------------- events
+
+bool WebBrowser::raiseBeforeNavigate(QString& url, QVariant& flags, QVariant& target, QVariant& postData,
+                                     QVariant& headers)
+{
+    bool cancel = false;
+    raise([&] {
+        if (OnBeforeNavigate2)
+            OnBeforeNavigate2(this, url, flags, target, postData, headers, cancel);
+    });
+    return cancel;
+}
+
+void WebBrowser::raiseNavigateComplete(const QString& url)
+{
+    if (url == QLatin1String("about:blank") && m_holdForBlank) {
+        m_holdForBlank = false;
+        scheduleFlush();
+    }
+    raise([&] {
+        if (OnNavigateComplete2)
+            OnNavigateComplete2(this, url);
+    });
+}
+
+void WebBrowser::expect(const QUrl& url, bool allow)
+{
+    const qint64 now = m_clock.elapsed();
+    m_expected.removeIf([now](const Expected& e) { return now - e.at > kExpectedLifetimeMs; });
+    m_expected.append({url.adjusted(QUrl::NormalizePathSegments), allow, now});
+}
+
+int WebBrowser::takeExpected(const QUrl& url)
+{
+    const qint64 now = m_clock.elapsed();
+    const QUrl key = url.adjusted(QUrl::NormalizePathSegments);
+    for (qsizetype i = 0; i < m_expected.size(); ++i) {
+        const Expected e = m_expected.at(i);
+        if (now - e.at > kExpectedLifetimeMs)
+            continue;
+        if (e.url == key) {
+            m_expected.removeAt(i);
+            return e.allow ? 1 : 0;
+        }
+    }
+    return -1;
+}
+
+bool WebBrowser::bridgeMessage(const QString& message, QString* answer)
+{
+    const QJsonObject m = QJsonDocument::fromJson(message.toUtf8()).object();
+    const QString kind = m.value(QLatin1String("k")).toString();
+    const QString url = m.value(QLatin1String("url")).toString();
+    const bool top = m.value(QLatin1String("top")).toBool();
+    *answer = QStringLiteral("go");
+
+    ++g_bridgeDepth;
+    if (kind == QLatin1String("doc")) {
+        if (top) {
+            if (!m_fallbackUrl.isEmpty() && m_fallbackUrl == url) {
+                m_fallbackUrl.clear();  // already reported when its load finished
+            } else if (!m_topCommitted) {
+                m_topCommitted = true;
+                m_fallbackUrl.clear();
+                raiseNavigateComplete(isErrorPage(url) ? m_requestedUrl : url);
+            }
+        } else if (url != QLatin1String("about:blank") && url != QLatin1String("about:srcdoc") && !isErrorPage(url)) {
+            raiseNavigateComplete(url);
+        }
+    } else if (kind == QLatin1String("nav") && !m.value(QLatin1String("sameDoc")).toBool()) {
+        QString rawUrl = url;
+        QVariant flags(0);
+        QVariant target(m.value(QLatin1String("target")).toString());
+        QVariant postData;
+        QVariant headers;
+        if (m.value(QLatin1String("method")).toString() == QLatin1String("POST")) {
+            QList<FormEntry> entries;
+            for (const QJsonValue& v : m.value(QLatin1String("entries")).toArray()) {
+                const QJsonArray e = v.toArray();
+                FormEntry entry;
+                entry.name = e.at(0).toString();
+                entry.value = e.at(1).toString();
+                if (e.size() > 2) {
+                    entry.isFile = true;
+                    entry.fileName = e.at(2).toString();
+                    entry.fileType = e.at(3).toString();
+                }
+                entries.append(entry);
+            }
+            const EncodedForm form = encodeForm(m.value(QLatin1String("enctype")).toString(),
+                                                m.value(QLatin1String("charset")).toString(), entries,
+                                                makeFormBoundary());
+            postData = QVariant(form.body);
+            headers = QVariant(QStringLiteral("Content-Type: %1\r\n").arg(form.contentType));
+        }
+        const bool cancel = raiseBeforeNavigate(rawUrl, flags, target, postData, headers);
+        const QUrl engineUrl(url);
+        if (cancel)
+            *answer = QStringLiteral("cancel");
+        else if (engineUrl.isValid() && !engineUrl.isEmpty())
+            expect(engineUrl, true);
+    }
+    --g_bridgeDepth;
+    if (!m_handlerOps.empty() || !m_ops.empty())
+        scheduleFlush();
+    return true;
+}
+
+bool WebBrowser::acceptNavigation(const QUrl& url, int type, bool isMainFrame)
+{
+    if (url.isEmpty() || !url.isValid())
+        return false;  // an address the engine could not even hold: never let it through blind
+    const int expected = takeExpected(url);
+    if (expected >= 0)
+        return expected == 1;
+    if (type == QWebEnginePage::NavigationTypeRedirect)
+        return true;  // the navigation it belongs to has been reported
+    if (type == QWebEnginePage::NavigationTypeTyped)
+        return true;  // native loads raise their event before they start
+
+    QString text = url.toString(QUrl::FullyEncoded);
+    QVariant flags(0), target, postData, headers;
+    return !raiseBeforeNavigate(text, flags, target, postData, headers);
+}
+
+void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
+{
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        m_busy = true;
+        return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        m_busy = false;
+        m_topCommitted = false;
+        if (m_holdForBlank) {
+            m_holdForBlank = false;
+            scheduleFlush();
+        }
+        raise([&] {
+            if (OnDownloadComplete)
+                OnDownloadComplete(this);
+        });
+        return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+    case QWebEngineLoadingInfo::LoadFailedStatus: {
+        m_busy = false;
+        QString url = info.url().toString();
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && !m_requestedUrl.isEmpty() &&
+            toEngineUrl(m_requestedUrl) == info.url())
+            url = m_requestedUrl;
+        if (!m_topCommitted) {
+            // The document's own report comes late (blank pages) or never
+            // (pages without script): report the commit now.
+            m_fallbackUrl = url;
+            raiseNavigateComplete(url);
+        }
+        m_topCommitted = false;
+        raise([&] {
+            if (OnDownloadComplete)
+                OnDownloadComplete(this);
+        });
+        raise([&] {
+            if (OnDocumentComplete)
+                OnDocumentComplete(this, url);
+        });
+        return;
+    }
+    }
+}
+
+void WebBrowser::onNewWindowAddress(const QUrl& url)
+{
+    raise([&] {
+        if (OnNewWindow)
+            OnNewWindow(this, url.toString(QUrl::FullyEncoded));
+    });
+}
+
+}  // namespace velmora

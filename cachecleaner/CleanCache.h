@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// The cache cleaner: clears the browser's cache and the Flash cache once the
+// user has typed the confirmation word, and lists each finished step. It is
+// hidden, never destroyed, when closed, so its whole state (check marks,
+// typed text, button state, lines) survives to the next showing.
+class TForm3 : public QDialog {
+    Q_OBJECT
+public:
+    // owner: the game window, so the dialog stays above it.
+    explicit TForm3(QWidget* owner = nullptr);
+    ~TForm3() override;
+
+    QCheckBox* CheckBox2 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QListWidget* ListBox1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+
+    // Enables Button1 exactly while Edit1 holds the confirmation word.
+    void Edit1Change(QObject* Sender);
+    // Runs the clean for the checked boxes and appends a line per step.
+    void Button1Click(QObject* Sender);
+
+    void ClearUrlCache();
+    void ClearFlashCache();
+
+    // What the two clean steps do. By default ClearUrlCacheImpl asks the
+    // engine to drop its HTTP cache (it gives no completion signal) and then
+    // clears the system URL cache; ClearFlashCacheImpl clears the Flash
+    // player's cache. Both the system parts run to their end before
+    // returning. Replaceable so the dialog can be driven without touching
+    // real caches.
+    std::function<void()> ClearUrlCacheImpl;
+    std::function<void()> ClearFlashCacheImpl;
+
+private:
+    bool FCleaning = false;
+};
+
+// The single instance, created hidden at start-up.
+extern TForm3* Form3;

@@ -1,1 +1,0 @@
-// placeholder until this area's sources land

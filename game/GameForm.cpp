@@ -1,0 +1,720 @@
+#include "game/GameForm.h"
+
+#include "browser/WebBrowser.h"
+#include "controls/MyImage.h"
+#include "game/GameRules.h"
+#include "resources/Pictures.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QWindow>
+
+using namespace velmora;
+using namespace velmora::game;
+
+namespace {
+
+const QColor kMaroon(0x80, 0x00, 0x00);    // clMaroon
+const QColor kInfoText(0x00, 0x00, 0x00);  // clInfoText
+const QColor kInfoBk(0xFF, 0xFF, 0xE1);    // clInfoBk
+
+QImage picture(const auto& path)
+{
+    return QImage(QString(path));
+}
+
+void fill(QWidget* w, const QColor& colour)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, colour);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+QFont formFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    return font;
+}
+
+// The page-side half of a completed document: scroll bars, body border and
+// title, read late-bound in one pass. Yields null for a non-HTML document.
+QString documentCompleteScript(bool hideScrollBars)
+{
+    QString script = QStringLiteral("(function () {\n  var d = document;\n");
+    if (hideScrollBars) {
+        script += QStringLiteral(
+            "  var mode = d.compatMode;\n"
+            "  var root = (typeof mode === 'string' && mode.toLowerCase() === 'css1compat')\n"
+            "      ? d.documentElement : d.body;\n"
+            "  if (root && root.style) root.style.overflow = 'hidden';\n");
+    }
+    script += QStringLiteral(
+        "  if (typeof HTMLDocument === 'undefined' || !(d instanceof HTMLDocument)) return null;\n"
+        "  var body = d.body;\n"
+        "  if (body && body.style) { body.style.border = 'none'; body.style.borderWidth = ''; }\n"
+        "  return '' + d.title;\n"
+        "})();");
+    return script;
+}
+
+Qt::CursorShape cursorOfHit(int hit)
+{
+    switch (hit) {
+    case HTLEFT:
+    case HTRIGHT: return Qt::SizeHorCursor;
+    case HTTOP:
+    case HTBOTTOM: return Qt::SizeVerCursor;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: return Qt::SizeFDiagCursor;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: return Qt::SizeBDiagCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+}  // namespace
+
+TForm2::TForm2(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Velmora"));
+    setWindowIcon(pictures::appIcon());
+    setMinimumSize(kMinWidth, kMinHeight);
+    fill(this, Qt::black);
+    setFont(formFont());
+    // Hovering the 2-pixel frame shows the resize cursors.
+    setMouseTracking(true);
+    resize(1000, 620);
+
+    CreateComponents();
+
+    SystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    LastTitlePaintTick = 0;
+    GameLoaded = false;
+
+    FormCreate(this);
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::CreateComponents()
+{
+    m_titleTexture = picture(pictures::kTitleTexture);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    fill(Panel1, kMaroon);
+    Panel1->setCursor(Qt::ArrowCursor);
+    Panel1->installEventFilter(this);
+
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    fill(Panel2, kInfoText);
+    Panel2->setCursor(Qt::ArrowCursor);
+    Panel2->setAttribute(Qt::WA_NoMousePropagation);
+
+    WebBrowser1 = new WebBrowser(Panel2);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setGeometry(0, 0, 996, 586);
+    WebBrowser1->OnDocumentComplete = [this](WebBrowser* sender, const QString& url) {
+        WebBrowser1DocumentComplete(sender, url);
+    };
+    WebBrowser1->OnDownloadComplete = [this](WebBrowser* sender) { WebBrowser1DownloadComplete(sender); };
+
+    // Presses on the button block and on the logo block neither move the
+    // window nor reach the title bar's double-click.
+    Panel3 = new QWidget(Panel1);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    fill(Panel3, kMaroon);
+    Panel3->setAttribute(Qt::WA_NoMousePropagation);
+
+    Panel4 = new QWidget(Panel1);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    fill(Panel4, kMaroon);
+    
+    Panel4->setGeometry(0, 0, 273, 30);
+
+    // Stacking inside Panel4: strip, then logo over it, then the title.
+    Image2 = new QLabel(Panel4);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setGeometry(136, 0, 137, 30);
+    Image2->setScaledContents(true);
+    Image2->setPixmap(QPixmap::fromImage(picture(pictures::kTitleStrip)));
+
+    Image1 = new QLabel(Panel4);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(0, 0, 146, 30);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setPixmap(QPixmap::fromImage(picture(pictures::kLogo)));
+
+    Label1 = new QLabel(Panel4);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);  // page titles are text, never markup
+    Label1->setFont(formFont());
+    {
+        QPalette pal = Label1->palette();
+        pal.setColor(QPalette::WindowText, kInfoBk);
+        Label1->setPalette(pal);
+    }
+    Label1->setText(QStringLiteral("   "));
+    Label1->move(152, 8);
+    Label1->adjustSize();
+
+    auto button = [this](int x, const QImage& normal, const QImage& over, const QImage& down, const char* name,
+                         void (TForm2::*handler)(QObject*)) {
+        auto* b = new TGraphicControl1(Panel3);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(x, 0, 30, 30);
+        b->SetSkinNormal(normal);
+        b->SetSkinOver(over);
+        b->SetSkinDown(down);
+        b->OnClick = [this, handler](QObject* sender) { (this->*handler)(sender); };
+        return b;
+    };
+    GraphicControl11 = button(93, picture(pictures::kGameCloseNormal), picture(pictures::kGameCloseOver),
+                              picture(pictures::kGameCloseDown), "GraphicControl11", &TForm2::GraphicControl11Click);
+    GraphicControl12 = button(62, picture(pictures::kMaximizeNormal), picture(pictures::kMaximizeOver),
+                              picture(pictures::kMaximizeDown), "GraphicControl12", &TForm2::GraphicControl12Click);
+    GraphicControl13 = button(31, picture(pictures::kMinimizeNormal), picture(pictures::kMinimizeOver),
+                              picture(pictures::kMinimizeDown), "GraphicControl13", &TForm2::GraphicControl13Click);
+    GraphicControl14 = button(0, picture(pictures::kMenuNormal), picture(pictures::kMenuOver),
+                              picture(pictures::kMenuDown), "GraphicControl14", &TForm2::GraphicControl14Click);
+    GraphicControl15 = button(62, picture(pictures::kRestoreNormal), picture(pictures::kRestoreOver),
+                              picture(pictures::kRestoreDown), "GraphicControl15", &TForm2::GraphicControl15Click);
+
+    // The menu only shows the hot keys; the message hook handles them, so
+    // the actions carry no shortcut of their own.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto item = [this](QMenu* menu, const QString& caption, const char* name, void (TForm2::*handler)(QObject*)) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [this, a, handler] { (this->*handler)(a); });
+        return a;
+    };
+    N1 = item(PopupMenu1, QStringLiteral("刷新\tF5"), "N1", &TForm2::N1Click);
+    N2 = item(PopupMenu1, QStringLiteral("隐藏/显示\tF9"), "N2", &TForm2::N2Click);
+    N3 = item(PopupMenu1, QStringLiteral("清理缓存"), "N3", &TForm2::N3Click);
+    N4 = item(PopupMenu1, QStringLiteral("重置窗口"), "N4", &TForm2::N4Click);
+    N5 = item(PopupMenu1, QStringLiteral("退出"), "N5", &TForm2::N5Click);
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    N6 = item(PopupMenu2, QStringLiteral("退出"), "N6", &TForm2::N6Click);
+    N7 = item(PopupMenu2, QStringLiteral("打开"), "N7", &TForm2::N7Click);
+
+    TrayIcon1 = new QSystemTrayIcon(this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setIcon(QIcon(QPixmap::fromImage(picture(pictures::kTrayIcon))));
+    TrayIcon1->setContextMenu(PopupMenu2);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            TrayIcon1Click(TrayIcon1);
+    });
+}
+
+void TForm2::FormCreate(QObject* Sender)
+{
+    FillsWorkArea = false;
+    // Read once: later changes of the display or the taskbar are not followed.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect workArea = screen ? screen->availableGeometry() : QRect(0, 0, kMinWidth, kMinHeight);
+    WorkAreaWidth = workArea.width();
+    WorkAreaHeight = workArea.height();
+    RestoreFactor = 0.8f;
+    resize(ScaledExtent(WorkAreaWidth, RestoreFactor), ScaledExtent(WorkAreaHeight, RestoreFactor));
+    LayoutPanels();
+    FormResize(this);
+    GraphicControl15->hide();
+    WebBrowser1->setVisible(false);
+    WebBrowser1->Navigate(QStringLiteral("about:blank"));
+}
+
+void TForm2::LayoutPanels()
+{
+    const int w = width();
+    const int h = height();
+    Panel1->setGeometry(2, 2, w - 4, kTitleBarHeight);
+    Panel2->setGeometry(2, 2 + kTitleBarHeight, w - 4, h - 4 - kTitleBarHeight);
+    // Aligned right inside the title bar's 5-pixel right padding.
+    Panel3->setGeometry(Panel1->width() - 5 - 124, 0, 124, kTitleBarHeight);
+}
+
+void TForm2::InstallHook()
+{
+    QPointer<TForm2> self(this);
+    MessageHook::setOnMessage([self](MSG& msg, bool& handled) {
+        if (self)
+            self->AEMessage(msg, handled);
+    });
+}
+
+void TForm2::LoadGameRequest(int channel, QString& URL, QVariant& Flags, QVariant& TargetFrameName,
+                             QVariant& PostData, QVariant& Headers)
+{
+    InstallHook();
+    GameChannel = channel;
+    GameLoaded = true;
+    WebBrowser1->Navigate(URL, Flags, TargetFrameName, PostData, Headers);
+    ApplyLoadOptions(GameChannel, URL);
+}
+
+void TForm2::LoadGameUrl(int channel, const QString& url)
+{
+    InstallHook();
+    GameChannel = channel;
+    GameLoaded = true;
+    WebBrowser1->Navigate(url);
+    ApplyLoadOptions(GameChannel, url);
+}
+
+void TForm2::ApplyLoadOptions(int channel, const QString& url)
+{
+    // Options only ever switch on: a later load without them undoes nothing.
+    const LoadOptions options = LoadOptionsFor(channel, url);
+    if (channel == 6) {
+        Label1->hide();
+        SetWindowMode(1);
+        return;
+    }
+    if (options.fillWorkArea)
+        SetWindowMode(1);
+    if (options.hideTitle)
+        Label1->hide();
+}
+
+void TForm2::RefreshGame()
+{
+    const QString location = WebBrowser1->LocationURL();
+    if (location.isEmpty() || !CanRefresh(location))
+        return;
+    // A plain navigation: post data and headers of the first request are not sent again.
+    WebBrowser1->Navigate(location);
+}
+
+void TForm2::WebBrowser1DocumentComplete(WebBrowser* Sender, const QString& url)
+{
+    if (!GameLoaded)
+        return;  // the blank page of start-up
+    WebBrowser1->setVisible(true);
+    const QString script = documentCompleteScript(!WebBrowser1->Busy());
+    WebBrowser1->setFocus(Qt::OtherFocusReason);
+    QPointer<QLabel> label(Label1);
+    WebBrowser1->RunScript(script, [label](const QVariant& title) {
+        if (!label || title.typeId() != QMetaType::QString)
+            return;
+        label->setText(title.toString());
+        label->adjustSize();
+    });
+}
+
+void TForm2::WebBrowser1DownloadComplete(WebBrowser* Sender)
+{
+    if (GameLoaded)
+        FitBrowser();
+}
+
+void TForm2::SetWindowMode(int mode)
+{
+    const ModeResult result = WindowModeBounds(mode, FillsWorkArea, WorkAreaWidth, WorkAreaHeight, RestoreFactor);
+    if (result.changesBounds) {
+        FillsWorkArea = result.fillsWorkArea;
+        const WindowRect& b = result.bounds;
+        setGeometry(b.left, b.top, b.width, b.height);
+        m_placed = true;
+        LayoutPanels();
+    }
+    GraphicControl12->setVisible(!FillsWorkArea);
+    GraphicControl15->setVisible(FillsWorkArea);
+    WebBrowser1->resize(Panel2->width() + 6, Panel2->height() + 6);
+}
+
+void TForm2::FitBrowser()
+{
+    // 3 pixels beyond every edge of the panel, which clips the page's own frame.
+    WebBrowser1->setGeometry(-3, -3, Panel2->width() + 6, Panel2->height() + 6);
+}
+
+// ---- hook -------------------------------------------------------------------
+
+void TForm2::AEMessage(MSG& msg, bool& handled)
+{
+    if (msg.message != WM_KEYDOWN)
+        return;
+    // Keys reach the page by normal delivery; only the hot keys are taken here.
+    switch (msg.wParam) {
+    case VK_RETURN:
+        handled = false;
+        break;
+    case VK_F5:
+        RefreshGame();
+        break;
+    case VK_F9:
+        if (GameLoaded) {
+            if (IsInTray())
+                ShowFromTray();
+            else
+                HideToTray();
+            handled = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- tray -------------------------------------------------------------------
+
+bool TForm2::TrayAvailable() const
+{
+    return SystemTrayAvailable ? SystemTrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool TForm2::IsInTray() const
+{
+    if (!isVisible())
+        return true;
+    // Without a tray the window was minimised in its stead.
+    return isMinimized() && !TrayAvailable();
+}
+
+void TForm2::HideToTray()
+{
+    if (TrayAvailable()) {
+        TrayIcon1->setVisible(true);
+        hide();
+    } else {
+        // Hidden without a tray icon there would be no way back.
+        TrayIcon1->setVisible(false);
+        showMinimized();
+    }
+}
+
+void TForm2::ShowFromTray()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    TrayIcon1->setVisible(false);
+}
+
+void TForm2::TrayIcon1Click(QObject* Sender)
+{
+    ShowFromTray();
+}
+
+// ---- title bar and frame ------------------------------------------------------
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != Panel1)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Paint:
+        // The panel has already filled itself maroon; the texture goes over it.
+        PaintTitleBar();
+        return true;
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPoint p = e->position().toPoint();
+        Panel1MouseDown(Panel1, e->button(), e->modifiers(), p.x(), p.y());
+        return true;
+    }
+    case QEvent::MouseButtonDblClick: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton)
+            Panel1DblClick(Panel1);
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (m_dragHit) {
+            ContinueManualDrag(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            return true;
+        }
+        return false;
+    case QEvent::MouseButtonRelease:
+        if (m_dragHit) {
+            m_dragHit = 0;
+            return true;
+        }
+        return false;
+    case QEvent::FocusIn:
+        Panel1Enter(Panel1);
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TForm2::PaintTitleBar()
+{
+    LastTitlePaintTick = static_cast<quint32>(QDeadlineTimer::current().deadline());
+    if (m_titleTexture.isNull())
+        return;
+    QPainter painter(Panel1);
+    // A texture brush starts at the panel's origin, so each piece shows the
+    // texture from its own left edge.
+    const QBrush brush(m_titleTexture);
+    for (const TitleTile& t : TitleBarTiles(m_titleTexture.width(), Panel1->width()))
+        painter.fillRect(QRect(t.left, t.top, t.right - t.left, t.bottom - t.top), brush);
+}
+
+void TForm2::Panel1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
+{
+    if (FillsWorkArea || Button != Qt::LeftButton)
+        return;
+    QWindow* window = windowHandle();
+    if (window && window->startSystemMove())
+        return;
+    StartManualDrag(HTCAPTION, Panel1->mapToGlobal(QPoint(X, Y)));
+}
+
+void TForm2::Panel1DblClick(QObject* Sender)
+{
+    SetWindowMode(2);
+}
+
+void TForm2::Panel1Enter(QObject* Sender)
+{
+    FitBrowser();
+}
+
+void TForm2::mousePressEvent(QMouseEvent* event)
+{
+    // Only the 2-pixel frame is the window's own surface.
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const QPoint g = event->globalPosition().toPoint();
+    const QRect r = frameGeometry();
+    const int hit = FrameHitTest(g.x(), g.y(), r.x(), r.y(), r.width(), r.height(), FillsWorkArea);
+    if (hit == HTNOWHERE)
+        return QWidget::mousePressEvent(event);
+    QWindow* window = windowHandle();
+    bool started = false;
+    if (window)
+        started = hit == HTCAPTION ? window->startSystemMove() : window->startSystemResize(EdgesOfHit(hit));
+    if (!started)
+        StartManualDrag(hit, g);
+    event->accept();
+}
+
+void TForm2::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint g = event->globalPosition().toPoint();
+    if (m_dragHit) {
+        ContinueManualDrag(g);
+        return;
+    }
+    const QRect r = frameGeometry();
+    const int hit = FrameHitTest(g.x(), g.y(), r.x(), r.y(), r.width(), r.height(), FillsWorkArea);
+    setCursor(cursorOfHit(hit));
+}
+
+void TForm2::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_dragHit) {
+        m_dragHit = 0;
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TForm2::StartManualDrag(int hitCode, QPoint globalPos)
+{
+    m_dragHit = hitCode;
+    m_dragStartPos = globalPos;
+    m_dragStartGeometry = geometry();
+}
+
+void TForm2::ContinueManualDrag(QPoint globalPos)
+{
+    const QPoint d = globalPos - m_dragStartPos;
+    const QRect& r = m_dragStartGeometry;
+    if (m_dragHit == HTCAPTION) {
+        move(r.topLeft() + d);
+        return;
+    }
+    const Qt::Edges edges = EdgesOfHit(m_dragHit);
+    int left = r.left();
+    int top = r.top();
+    int right = r.left() + r.width();
+    int bottom = r.top() + r.height();
+    // The opposite edge stays put; the grabbed one stops at the minimum size.
+    if (edges & Qt::LeftEdge)
+        left = std::min(left + d.x(), right - minimumWidth());
+    if (edges & Qt::RightEdge)
+        right = std::max(right + d.x(), left + minimumWidth());
+    if (edges & Qt::TopEdge)
+        top = std::min(top + d.y(), bottom - minimumHeight());
+    if (edges & Qt::BottomEdge)
+        bottom = std::max(bottom + d.y(), top + minimumHeight());
+    setGeometry(left, top, right - left, bottom - top);
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    // Centred on the screen the first time it is shown, unless a window mode
+    // has placed it already.
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect s = screen->geometry();
+            move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm2::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayoutPanels();
+    FormResize(this);
+}
+
+void TForm2::FormResize(QObject* Sender)
+{
+    update();
+    FitBrowser();
+}
+
+void TForm2::GraphicControl12Click(QObject* Sender)
+{
+    SetWindowMode(1);
+}
+
+void TForm2::GraphicControl13Click(QObject* Sender)
+{
+    // Minimised to the taskbar button; the window mode stays.
+    showMinimized();
+}
+
+void TForm2::GraphicControl15Click(QObject* Sender)
+{
+    SetWindowMode(0);
+}
+
+// ---- menus and exit -----------------------------------------------------------
+
+void TForm2::GraphicControl11Click(QObject* Sender)
+{
+    ConfirmExit();
+}
+
+void TForm2::GraphicControl14Click(QObject* Sender)
+{
+    PopupMenu1->popup(MenuPosition(GraphicControl13->mapToGlobal(QPoint(0, 0))));
+}
+
+void TForm2::N1Click(QObject* Sender)
+{
+    RefreshGame();
+}
+
+void TForm2::N2Click(QObject* Sender)
+{
+    HideToTray();
+}
+
+void TForm2::N3Click(QObject* Sender)
+{
+    if (!CacheCleaner)
+        return;
+    CacheCleaner->move(CacheCleanerPosition(x(), y(), width()));
+    // Kept above the game window without taking ownership of the dialog.
+    if (!CacheCleaner->parentWidget()) {
+        CacheCleaner->winId();
+        if (QWindow* dialogWindow = CacheCleaner->windowHandle())
+            dialogWindow->setTransientParent(windowHandle());
+    }
+    CacheCleaner->exec();
+}
+
+void TForm2::N4Click(QObject* Sender)
+{
+    SetWindowMode(0);
+}
+
+void TForm2::N5Click(QObject* Sender)
+{
+    ConfirmExit();
+}
+
+void TForm2::N6Click(QObject* Sender)
+{
+    EndGame();
+}
+
+void TForm2::N7Click(QObject* Sender)
+{
+    ShowFromTray();
+}
+
+bool TForm2::AskExit()
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示"), QStringLiteral("正在游戏中，确定退出？"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TForm2::ConfirmExit()
+{
+    if (AskExit())
+        EndGame();
+}
+
+void TForm2::EndGame()
+{
+    BeginEnding();
+    close();
+    FinishEnding();
+}
+
+void TForm2::BeginEnding()
+{
+    m_ending = true;
+    WebBrowser1->Stop();
+    TrayIcon1->setVisible(false);
+}
+
+void TForm2::FinishEnding()
+{
+    if (EndProcess)
+        EndProcess();
+    else
+        QCoreApplication::exit(0);
+}
+
+void TForm2::closeEvent(QCloseEvent* event)
+{
+    if (m_ending) {
+        event->accept();
+        return;
+    }
+    // A close request from the window system asks like the close button.
+    if (!AskExit()) {
+        event->ignore();
+        return;
+    }
+    BeginEnding();
+    event->accept();
+    FinishEnding();
+}

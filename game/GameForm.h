@@ -1,0 +1,155 @@
+#pragma once
+
+#include "app/MessageHook.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QDialog;
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class TGraphicControl1;
+
+namespace velmora {
+class WebBrowser;
+}
+
+// The game window: a borderless, resizable top-level window with its own
+// textured title bar, an embedded browser for the game page, a window menu,
+// the hot keys F5 and F9, a tray icon and the exit confirmation.
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm2(QWidget* owner = nullptr);
+    ~TForm2() override;
+
+    // --- components ---
+    QWidget* Panel1 = nullptr;   // title bar
+    QWidget* Panel2 = nullptr;   // holds the browser
+    velmora::WebBrowser* WebBrowser1 = nullptr;
+    TGraphicControl1* GraphicControl11 = nullptr;  // close
+    TGraphicControl1* GraphicControl12 = nullptr;  // maximise
+    QWidget* Panel3 = nullptr;   // title-bar buttons
+    QMenu* PopupMenu1 = nullptr; // window menu
+    QAction* N1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* N4 = nullptr;
+    QAction* N5 = nullptr;
+    TGraphicControl1* GraphicControl13 = nullptr;  // minimise
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QMenu* PopupMenu2 = nullptr; // tray menu
+    QAction* N6 = nullptr;
+    QAction* N7 = nullptr;
+    TGraphicControl1* GraphicControl14 = nullptr;  // window menu
+    TGraphicControl1* GraphicControl15 = nullptr;  // restore
+    QLabel* Image1 = nullptr;    // logo
+    QWidget* Panel4 = nullptr;   // left part of the title bar
+    QLabel* Label1 = nullptr;    // page title
+    QLabel* Image2 = nullptr;    // strip behind the page title
+
+    // --- state ---
+    quint32 LastTitlePaintTick = 0;
+    bool FillsWorkArea = false;
+    bool GameLoaded = false;
+    int WorkAreaWidth = 0;
+    int WorkAreaHeight = 0;
+    float RestoreFactor = 0.8f;
+    int GameChannel = 0;
+
+    // The cache-cleaner dialog opened by "清理缓存"; set by the application.
+    QDialog* CacheCleaner = nullptr;
+    // Ends the process once the window has closed (the application tears its
+    // pages down before their profile); QCoreApplication::exit(0) when unset.
+    std::function<void()> EndProcess;
+    // Whether the desktop offers a tray to hide into; without one, hiding
+    // minimises instead so the window cannot be stranded.
+    std::function<bool()> SystemTrayAvailable;
+
+    // --- operations ---
+    void FormCreate(QObject* Sender);
+    void LoadGameRequest(int channel, QString& URL, QVariant& Flags, QVariant& TargetFrameName,
+                         QVariant& PostData, QVariant& Headers);
+    void LoadGameUrl(int channel, const QString& url);
+    virtual void RefreshGame();
+    void SetWindowMode(int mode);
+    void FitBrowser();
+    void ConfirmExit();
+
+    // The application's message hook while the game runs.
+    void AEMessage(velmora::MSG& msg, bool& handled);
+
+    // --- event handlers ---
+    void WebBrowser1DocumentComplete(velmora::WebBrowser* Sender, const QString& url);
+    void WebBrowser1DownloadComplete(velmora::WebBrowser* Sender);
+    void Panel1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void Panel1DblClick(QObject* Sender);
+    void Panel1Enter(QObject* Sender);
+    void FormResize(QObject* Sender);
+    void GraphicControl11Click(QObject* Sender);
+    void GraphicControl12Click(QObject* Sender);
+    void GraphicControl13Click(QObject* Sender);
+    void GraphicControl14Click(QObject* Sender);
+    void GraphicControl15Click(QObject* Sender);
+    void N1Click(QObject* Sender);
+    void N2Click(QObject* Sender);
+    void N3Click(QObject* Sender);
+    void N4Click(QObject* Sender);
+    void N5Click(QObject* Sender);
+    void N6Click(QObject* Sender);
+    void N7Click(QObject* Sender);
+    void TrayIcon1Click(QObject* Sender);
+
+    // Hides the window to the tray (or minimises it where there is no tray),
+    // and brings it back; F9 and the menus share these.
+    void HideToTray();
+    void ShowFromTray();
+    // Whether the window is away in the tray (or minimised in its stead).
+    bool IsInTray() const;
+    // Whether a move or resize by the frame or title bar is being driven by
+    // the window itself (the window system did not take it over).
+    bool ManualDragActive() const { return m_dragHit != 0; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void CreateComponents();
+    void LayoutPanels();
+    void ApplyLoadOptions(int channel, const QString& url);
+    void InstallHook();
+    bool AskExit();
+    // The ending: stop the page, close the window, end the process (code 0).
+    void EndGame();
+    void BeginEnding();
+    void FinishEnding();
+    void PaintTitleBar();
+    bool TrayAvailable() const;
+
+    // Moving and resizing by hand where the window system does not do it.
+    void StartManualDrag(int hitCode, QPoint globalPos);
+    void ContinueManualDrag(QPoint globalPos);
+
+    int m_dragHit = 0;  // 0: no manual drag in progress
+    QPoint m_dragStartPos;
+    QRect m_dragStartGeometry;
+
+    bool m_placed = false;      // bounds set by code or the first show
+    bool m_ending = false;      // our own close on the way out
+    bool m_minimizedForTray = false;
+    QImage m_titleTexture;
+};

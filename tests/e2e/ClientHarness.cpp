@@ -1,0 +1,166 @@
+#include "tests/e2e/ClientHarness.h"
+
+#include "app/Startup.h"
+#include "browser/WebBrowser.h"
+#include "channels/ChannelTable.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QThread>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+std::vector<std::string> g_cells;
+std::vector<ChannelRow> g_rows;
+ChannelTableData g_table{nullptr, 0};
+}  // namespace
+
+const ChannelTableData& channelTableData()
+{
+    return g_table;
+}
+
+}  // namespace velmora
+
+namespace velmora::test {
+
+bool waitUntil(const std::function<bool()>& cond, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!cond()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+bool FixtureServer::start(const QString& root)
+{
+    m_log = m_dir.filePath(QStringLiteral("requests.jsonl"));
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(VELMORA_PYTHON),
+                    {QStringLiteral(VELMORA_FIXTURE_SERVER), QStringLiteral("--root"), root, QStringLiteral("--log"), m_log});
+    if (!m_process.waitForStarted(30000))
+        return false;
+    QByteArray line;
+    waitUntil([&] {
+        if (m_process.canReadLine()) {
+            line = m_process.readLine();
+            return true;
+        }
+        return m_process.state() == QProcess::NotRunning;
+    }, 30000);
+    if (!line.startsWith("port "))
+        return false;
+    m_port = line.mid(5).trimmed().toInt();
+    return m_port > 0;
+}
+
+void FixtureServer::stop()
+{
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
+QString FixtureServer::url(const QString& path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(path);
+}
+
+QList<QJsonObject> FixtureServer::requests() const
+{
+    QList<QJsonObject> result;
+    QFile file(m_log);
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        QJsonObject o = QJsonDocument::fromJson(line).object();
+        o.insert(QStringLiteral("body"),
+                 QString::fromLatin1(QByteArray::fromBase64(o.value(QStringLiteral("body")).toString().toLatin1())));
+        result.append(o);
+    }
+    return result;
+}
+
+QJsonObject FixtureServer::waitForRequest(const QString& pathPrefix, int timeoutMs)
+{
+    QJsonObject found;
+    waitUntil([&] {
+        for (const QJsonObject& r : requests()) {
+            if (r.value(QStringLiteral("path")).toString().startsWith(pathPrefix)) {
+                found = r;
+                return true;
+            }
+        }
+        return false;
+    }, timeoutMs);
+    return found;
+}
+
+void FixtureServer::clearLog()
+{
+    QFile::remove(m_log);
+}
+
+FixtureServer& server()
+{
+    static FixtureServer instance;
+    return instance;
+}
+
+void buildChannelTable(int port)
+{
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+    const std::string features = "','_blank','channelmode=1,resizable=yes,toolbar=no,menubar=no,titlebar=no,scrollbars=yes');";
+    g_cells.clear();
+    g_cells.reserve(73 * 5);
+    for (int ch = 1; ch <= 73; ++ch) {
+        const std::string n = std::to_string(ch);
+        g_cells.push_back(base + "login.html?ch=" + n + (ch == 17 ? "&mac=" : ""));
+        for (const char* page : {"site", "topup", "service", "forum"})
+            g_cells.push_back("window.open('" + base + page + ".html?ch=" + n + features);
+    }
+    g_rows.clear();
+    for (int i = 0; i < 73; ++i) {
+        const std::string* c = &g_cells[size_t(i) * 5];
+        g_rows.push_back({c[0].c_str(), c[1].c_str(), c[2].c_str(), c[3].c_str(), c[4].c_str()});
+    }
+    g_table = {g_rows.data(), int(g_rows.size())};
+}
+
+QVariant evaluate(WebBrowser* browser, const QString& script, int timeoutMs)
+{
+    bool done = false;
+    QVariant result;
+    browser->RunScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    waitUntil([&] { return done; }, timeoutMs);
+    return result;
+}
+
+void startClient()
+{
+    createWindows();
+}
+
+void stopClient()
+{
+    destroyWindows(false);
+}
+
+}  // namespace velmora::test

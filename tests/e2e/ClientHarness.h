@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace velmora {
+class WebBrowser;
+}
+
+namespace velmora::test {
+
+// Pumps the event loop until cond holds or the time limit passes.
+bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 30000);
+
+// The loopback fixture server: serves tests/fixtures/pages and logs requests.
+class FixtureServer {
+public:
+    bool start(const QString& root);
+    void stop();
+    int port() const { return m_port; }
+    QString url(const QString& path) const;
+    // Every request logged so far, oldest first: method, path, headers, body (decoded).
+    QList<QJsonObject> requests() const;
+    // Waits for a request whose path starts with prefix; returns it (empty when none came).
+    QJsonObject waitForRequest(const QString& pathPrefix, int timeoutMs = 30000);
+    void clearLog();
+
+private:
+    QProcess m_process;
+    QTemporaryDir m_dir;
+    QString m_log;
+    int m_port = 0;
+};
+
+FixtureServer& server();
+
+// Fills the channel table of this test program: every row points at the
+// fixture server (login.html?ch=N, site.html?ch=N, ...), row 17 ends in "mac=".
+void buildChannelTable(int port);
+
+// Runs a script in a browser's page and returns its result.
+QVariant evaluate(velmora::WebBrowser* browser, const QString& script, int timeoutMs = 30000);
+
+// Creates the windows as the program does, and tears them down (keeping the
+// engine profile for the next test).
+void startClient();
+void stopClient();
+
+}  // namespace velmora::test

@@ -1,0 +1,124 @@
+// A partner build (the default channel): login page, document events and the
+// hand-off of the start of the game to the game window.
+#include "browser/WebBrowser.h"
+#include "game/GameForm.h"
+#include "launcher/EnterForm.h"
+#include "app/Forms.h"
+#include "tests/e2e/ClientHarness.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace velmora::test;
+
+namespace {
+
+class Channel73 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server().clearLog();
+        startClient();
+        ASSERT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL().contains("login.html?ch=73"); }));
+        ASSERT_TRUE(waitUntil([] {
+            return evaluate(Form1->WebBrowser1, "document.readyState + '|' + getComputedStyle(document.body).backgroundColor")
+                       .toString() == "complete|rgb(14, 9, 5)";
+        }));
+    }
+    void TearDown() override { stopClient(); }
+
+    static QString launcherScript(const QString& script) { return evaluate(Form1->WebBrowser1, script).toString(); }
+};
+
+TEST_F(Channel73, StartsWithTheLauncherAloneAndTheLoginPage)
+{
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_EQ(Form1->size(), QSize(1134, 691));
+    EXPECT_EQ(Form1->windowTitle(), "Velmora");
+    EXPECT_FALSE(Form1->Edit1->isVisible());
+    EXPECT_FALSE(Form1->Button1->isVisible());
+    EXPECT_EQ(Form1->WebBrowser1->geometry(), QRect(-3, -2, 681, 366));
+    EXPECT_EQ(ChannelNo, 73);
+    EXPECT_FALSE(GameHandedOff);
+    EXPECT_FALSE(FirstBlankPending);
+    // The window's shape leaves the picture's transparent corner out.
+    EXPECT_FALSE(Form1->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(Form1->mask().contains(QPoint(400, 250)));
+}
+
+TEST_F(Channel73, FormPostStartsTheGameWithTheLoginsBodyAndHeaders)
+{
+    launcherScript("document.getElementById('go').click(); 'ok'");
+    const QJsonObject request = server().waitForRequest("/game?from=login");
+    ASSERT_FALSE(request.isEmpty());
+    EXPECT_EQ(request["method"].toString(), "POST");
+    EXPECT_EQ(request["body"].toString(),
+              "user=%E7%8E%A9%E5%AE%B6%E4%B8%80%E5%8F%B7&token=a+b%26c%3Dd");
+    EXPECT_EQ(request["headers"].toObject()["Content-Type"].toString(), "application/x-www-form-urlencoded");
+    EXPECT_TRUE(GameHandedOff);
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL() == "about:blank"; }));
+    // The launcher's own page never went to the start-game address.
+    for (const QJsonObject& r : server().requests())
+        EXPECT_FALSE(r["path"].toString().contains("loadgame"));
+}
+
+TEST_F(Channel73, OpenModeAddressIsHandedOnWholeAsAPlainLoad)
+{
+    launcherScript("document.getElementById('openmode').click(); 'ok'");
+    const QJsonObject request = server().waitForRequest("/game?openmode=1");
+    ASSERT_FALSE(request.isEmpty());
+    EXPECT_EQ(request["method"].toString(), "GET");
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_TRUE(Form2->FillsWorkArea);
+}
+
+TEST_F(Channel73, FrameNavigationsAreTestedLikeThePages)
+{
+    launcherScript("document.getElementById('frame').contentDocument.getElementById('f').submit(); 'ok'");
+    const QJsonObject request = server().waitForRequest("/game?from=frame");
+    ASSERT_FALSE(request.isEmpty());
+    EXPECT_EQ(request["method"].toString(), "POST");
+    EXPECT_EQ(request["body"].toString(), "who=frame");
+    EXPECT_TRUE(Form2->isVisible());
+}
+
+TEST_F(Channel73, NonWebGameAddressIsRefusedAndNothingLoads)
+{
+    launcherScript("document.getElementById('file').click(); 'ok'");
+    // The launcher stays on its login page, nothing is handed on.
+    ASSERT_TRUE(waitUntil([] { return !Form1->WebBrowser1->Busy(); }));
+    launcherScript("'settled'");
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_FALSE(GameHandedOff);
+    EXPECT_TRUE(Form1->WebBrowser1->LocationURL().contains("login.html"));
+}
+
+TEST_F(Channel73, OrdinaryNavigationsGoOnInTheLauncher)
+{
+    launcherScript("document.getElementById('plain').submit(); 'ok'");
+    const QJsonObject request = server().waitForRequest("/echo?title=posted");
+    ASSERT_FALSE(request.isEmpty());
+    EXPECT_EQ(request["body"].toString(), "user=plain");
+    EXPECT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL().contains("/echo"); }));
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_FALSE(GameHandedOff);
+}
+
+TEST_F(Channel73, SecondStartReplacesTheGamePage)
+{
+    launcherScript("document.getElementById('go').click(); 'ok'");
+    ASSERT_FALSE(server().waitForRequest("/game?from=login").isEmpty());
+    ASSERT_TRUE(waitUntil([] { return Form2->WebBrowser1->LocationURL().contains("from=login"); }));
+    // The hidden launcher still hands off what its page starts.
+    Form1->WebBrowser1->Navigate(server().url("game?openmode=1&second=1"));
+    ASSERT_FALSE(server().waitForRequest("/game?openmode=1&second=1").isEmpty());
+    EXPECT_TRUE(waitUntil([] { return Form2->WebBrowser1->LocationURL().contains("second=1"); }));
+}
+
+}  // namespace

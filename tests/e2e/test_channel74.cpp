@@ -1,0 +1,31 @@
+// A channel number without a row: the launcher stays on its blank page with
+// the loading placeholder and the link buttons do nothing.
+#include "browser/WebBrowser.h"
+#include "launcher/EnterForm.h"
+#include "tests/e2e/ClientHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora::test;
+
+namespace {
+
+TEST(Channel74, StaysOnThePlaceholderPage)
+{
+    server().clearLog();
+    startClient();
+    ASSERT_TRUE(waitUntil([] { return !FirstBlankPending; }));
+    ASSERT_TRUE(waitUntil([] {
+        return evaluate(Form1->WebBrowser1, "document.body.innerText + '|' + document.body.style.backgroundColor")
+                   .toString() == QStringLiteral("loading\u2026\u2026|rgb(14, 9, 5)");
+    }));
+    EXPECT_EQ(evaluate(Form1->WebBrowser1, "document.body.scroll").toString(), "no");
+    EXPECT_EQ(Form1->WebBrowser1->LocationURL(), "about:blank");
+    Form1->GraphicControl1Click(nullptr);
+    Form1->GraphicControl15Click(nullptr);
+    EXPECT_EQ(evaluate(Form1->WebBrowser1, "document.body.innerText").toString(), QStringLiteral("loading\u2026\u2026"));
+    EXPECT_TRUE(server().requests().isEmpty());
+    stopClient();
+}
+
+}  // namespace
