@@ -36,7 +36,7 @@ void showException(std::exception_ptr error)
     }
     if (g_ending)
         return;
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), message, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Velmora"), message, QMessageBox::Ok);
     box.exec();
 }
 
@@ -56,7 +56,6 @@ void prepareEnvironment()
 
 void createWindows()
 {
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     QApplication::setQuitOnLastWindowClosed(false);
     g_ending = false;
     setExceptionReporter(showException);

@@ -9,9 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 

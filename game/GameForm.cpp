@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QWebEngineView>
 #include <QWindow>
 
 using namespace velmora;
@@ -27,13 +28,13 @@ using namespace velmora::game;
 
 namespace {
 
-const QColor kMaroon(0x80, 0x00, 0x00);    // clMaroon
-const QColor kInfoText(0x00, 0x00, 0x00);  // clInfoText
-const QColor kInfoBk(0xFF, 0xFF, 0xE1);    // clInfoBk
+const QColor kMaroon(0x80, 0x00, 0x00);    // title bar
+const QColor kInfoText(0x00, 0x00, 0x00);  // behind the page
+const QColor kInfoBk(0xFF, 0xFF, 0xE1);    // page title text
 
-QImage picture(const auto& path)
+QImage picture(const char* path)
 {
-    return QImage(QString(path));
+    return QImage(QString::fromLatin1(path));
 }
 
 void fill(QWidget* w, const QColor& colour)
@@ -110,7 +111,13 @@ TForm2::TForm2(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindow
     FormCreate(this);
 }
 
-TForm2::~TForm2() = default;
+TForm2::~TForm2()
+{
+    // The children outlive this part of the object: nothing may call back into it.
+    Panel1->removeEventFilter(this);
+    WebBrowser1->OnDocumentComplete = nullptr;
+    WebBrowser1->OnDownloadComplete = nullptr;
+}
 
 void TForm2::CreateComponents()
 {
@@ -146,7 +153,7 @@ void TForm2::CreateComponents()
     Panel4 = new QWidget(Panel1);
     Panel4->setObjectName(QStringLiteral("Panel4"));
     fill(Panel4, kMaroon);
-    
+    Panel4->setAttribute(Qt::WA_NoMousePropagation);
     Panel4->setGeometry(0, 0, 273, 30);
 
     // Stacking inside Panel4: strip, then logo over it, then the title.
@@ -313,7 +320,11 @@ void TForm2::WebBrowser1DocumentComplete(WebBrowser* Sender, const QString& url)
         return;  // the blank page of start-up
     WebBrowser1->setVisible(true);
     const QString script = documentCompleteScript(!WebBrowser1->Busy());
-    WebBrowser1->setFocus(Qt::OtherFocusReason);
+    // Keys go to the page itself, not to the wrapper around it.
+    if (QWidget* page = WebBrowser1->view())
+        page->setFocus(Qt::OtherFocusReason);
+    else
+        WebBrowser1->setFocus(Qt::OtherFocusReason);
     QPointer<QLabel> label(Label1);
     WebBrowser1->RunScript(script, [label](const QVariant& title) {
         if (!label || title.typeId() != QMetaType::QString)
@@ -363,6 +374,7 @@ void TForm2::AEMessage(MSG& msg, bool& handled)
         break;
     case VK_F5:
         RefreshGame();
+        handled = true;
         break;
     case VK_F9:
         if (GameLoaded) {

@@ -8,10 +8,13 @@
 #include "game/GameForm.h"
 #include "launcher/LauncherRules.h"
 #include "resources/Pictures.h"
+#include "system/AdapterAddress.h"
+#include "system/DesktopShortcut.h"
 
 #include <QApplication>
 #include <QBitmap>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,7 +116,8 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindow
     Button1->setAttribute(Qt::WA_NoMousePropagation);
 
     Label1 = new QLabel(QStringLiteral("version 1.1.5.05"), this);
-    Label1->setGeometry(971, 582, 80, 13);
+    // Where the designed face is missing, a wider fallback must not cut the text.
+    Label1->setGeometry(971, 582, std::max(80, Label1->fontMetrics().horizontalAdvance(Label1->text()) + 1), 13);
     Label1->setAttribute(Qt::WA_TranslucentBackground);
     QPalette labelPalette = Label1->palette();
     labelPalette.setColor(QPalette::WindowText, clCream);
@@ -174,8 +178,32 @@ void TForm1::FormCreate(QObject*)
         Edit1->show();
         Button1->show();
     } else if (const velmora::ChannelRow* row = velmora::channelRow(ChannelNo)) {
-        WebBrowser1->Navigate(QString::fromLatin1(row->LoginUrl));
+        QString address = QString::fromLatin1(row->LoginUrl);
+        // This partner recognises the machine by its adapter address.
+        if (ChannelNo == 17)
+            address += GetOneMacText();
+        WebBrowser1->Navigate(address);
     }
+    if (ChannelNo != 40)
+        CreateShortcut();
+}
+
+QString TForm1::GetOneMac(quint8 lana)
+{
+    return QString::fromStdString(velmora::sys::GetOneMac(lana));
+}
+
+QString TForm1::GetOneMacText()
+{
+    return QString::fromStdString(velmora::sys::AdapterText());
+}
+
+void TForm1::CreateShortcut()
+{
+    // The icon the launcher file shows lies beside the program when installed.
+    const QString icon = QCoreApplication::applicationDirPath() + QStringLiteral("/velmora.png");
+    velmora::sys::CreateDesktopShortcut(QFileInfo::exists(icon) ? std::filesystem::path(icon.toStdString())
+                                                                : std::filesystem::path());
 }
 
 void TForm1::updateShape()

@@ -58,6 +58,10 @@ public:
     void WebBrowser1TitleChange(QObject* Sender, const QString& Text);
     void AEMessage(velmora::MSG& msg, bool& handled);
 
+    // The adapter address of a NetBIOS adapter number as 12 hex digits, empty
+    // when its status query fails.
+    QString GetOneMac(quint8 lana);
+
     // Runs a script of the program in the page's own script context.
     void RunPageScript(const QString& script);
 
@@ -71,6 +75,10 @@ protected:
 
 private:
     void updateShape();
+    // The text channel 17's login address ends with.
+    QString GetOneMacText();
+    // The desktop shortcut, rewritten at every start.
+    void CreateShortcut();
     void openNewWindow(const QString& address);
 
     QImage m_background;  // stretched to the window, the source of its shape

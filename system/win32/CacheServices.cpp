@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <cstdio>
 
 namespace fs = std::filesystem;
 
@@ -147,19 +146,24 @@ void ClearContents(const std::wstring& dir, int depth);
 
 void RemoveItem(const std::wstring& path, int depth)
 {
-    Handle item = OpenItself(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
     DWORD attributes = 0;
-    if (!item.valid() || !Attributes(item, attributes)) {
-        fprintf(stderr, "DBG open fail %lu %ls\n", GetLastError(), path.c_str());
-        return;
-    }
-    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (directory && !link) {
-        if (depth >= kMaxDepth)
+    {
+        // Held while its contents go, so the folder cannot be swapped for a
+        // link meanwhile; without delete access, so listing it is not blocked.
+        Handle look = OpenItself(path, FILE_READ_ATTRIBUTES);
+        if (!look.valid() || !Attributes(look, attributes))
             return;
-        ClearContents(path, depth + 1);
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            if (depth >= kMaxDepth)
+                return;
+            ClearContents(path, depth + 1);
+        }
     }
+    // Whatever stands there now is removed itself: a link never takes its target along.
+    Handle item = OpenItself(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+    if (!item.valid() || !Attributes(item, attributes))
+        return;
+    const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (attributes & FILE_ATTRIBUTE_READONLY) {
         FILE_BASIC_INFO basic{};
         basic.FileAttributes = (attributes & ~FILE_ATTRIBUTE_READONLY) ? (attributes & ~FILE_ATTRIBUTE_READONLY)
@@ -184,10 +188,8 @@ void ClearContents(const std::wstring& dir, int depth)
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileExW(Extended(dir + L"\\*").c_str(), FindExInfoBasic, &found,
                                      FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) {
-        fprintf(stderr, "DBG find fail %lu %ls\n", GetLastError(), dir.c_str());
+    if (search == INVALID_HANDLE_VALUE)
         return;
-    }
     do {
         const std::wstring name = found.cFileName;
         if (name != L"." && name != L"..")
@@ -242,7 +244,6 @@ void ClearFlashCacheIn(const fs::path& base)
                 DWORD attributes = 0;
                 if (!h.valid() || !Attributes(h, attributes) || !(attributes & FILE_ATTRIBUTE_DIRECTORY)
                     || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                    fprintf(stderr, "DBG base fail %lu %ls\n", GetLastError(), path.c_str());
                     usable = false;
                     break;
                 }

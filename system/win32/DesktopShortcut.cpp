@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t kMaxNameCharacters = 200;
 constexpr std::size_t kDroppedCharacters = 4;  // ".exe"
+constexpr std::size_t kMaxComponentUnits = 255;
 
 bool IsSeparator(wchar_t c)
 {
@@ -154,6 +155,9 @@ bool WriteDesktopLinkIn(const fs::path& desktopDir, const fs::path& target, cons
         for (wchar_t c : linkName)
             if (IsSeparator(c))
                 return true;  // a name, not a path: nothing outside the desktop folder
+        // No file system keeps a longer name, and a shorter one would be a cut.
+        if (linkName.size() + 4 > kMaxComponentUnits)
+            return true;
         std::wstring linkFile = desktopDir.native();
         if (!linkFile.empty() && !IsSeparator(linkFile.back()))
             linkFile += L'\\';

@@ -3,6 +3,7 @@
 #include "tests/e2e/ClientHarness.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + "/.cache").toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+    QDir(home.path()).mkpath(QStringLiteral("Desktop"));
     velmora::prepareEnvironment();
     QApplication app(argc, argv);
     if (!velmora::test::server().start(QStringLiteral(VELMORA_FIXTURE_PAGES))) {

@@ -6,6 +6,9 @@
 #include "app/Forms.h"
 #include "tests/e2e/ClientHarness.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -47,6 +50,16 @@ TEST_F(Channel73, StartsWithTheLauncherAloneAndTheLoginPage)
     // The window's shape leaves the picture's transparent corner out.
     EXPECT_FALSE(Form1->mask().contains(QPoint(0, 0)));
     EXPECT_TRUE(Form1->mask().contains(QPoint(400, 250)));
+}
+
+TEST_F(Channel73, WritesTheDesktopShortcutAtStart)
+{
+    const QString link = QDir::homePath() + "/Desktop/e2e_channel73.desktop";
+    ASSERT_TRUE(QFileInfo::exists(link));
+    QFile file(link);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Exec="));
+    EXPECT_TRUE(QFileInfo(link).isExecutable());
 }
 
 TEST_F(Channel73, FormPostStartsTheGameWithTheLoginsBodyAndHeaders)

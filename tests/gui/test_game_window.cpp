@@ -296,6 +296,11 @@ TEST_F(GameWindow, CompletedGamePageIsShownBorderlessWithItsTitle)
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Label1->text() == QStringLiteral("天城 <b>"); }, 30000));
     EXPECT_FALSE(form->WebBrowser1->isHidden());
     EXPECT_EQ(form->Label1->size(), form->Label1->sizeHint());
+    // The page has the keyboard, not its wrapper.
+    QWidget* focus = form->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus == form->WebBrowser1->view() || form->WebBrowser1->view()->isAncestorOf(focus))
+        << focus->metaObject()->className();
 
     QVariant styles;
     bool done = false;

@@ -26,9 +26,14 @@ std::string Show(const T& value)
     out << value;
     return out.str();
 }
-inline std::string Show(const std::wstring& value) { return "\"" + Utf8(value) + "\""; }
+inline std::string Show(const std::string& value)
+{
+    std::string quoted(1, '"');
+    quoted.append(value).push_back('"');
+    return quoted;
+}
+inline std::string Show(const std::wstring& value) { return Show(Utf8(value)); }
 inline std::string Show(const wchar_t* value) { return Show(std::wstring(value)); }
-inline std::string Show(const std::string& value) { return "\"" + value + "\""; }
 template <typename T>
 std::string Show(const std::vector<T>& values)
 {

@@ -7,7 +7,9 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,29 @@ LinkInfo ReadLink(const fs::path& file)
     }
     link->Release();
     return info;
+}
+
+std::string FileBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The show command as stored in the link's header; readers may normalise it.
+DWORD StoredShowCommand(const fs::path& file)
+{
+    const std::string bytes = FileBytes(file);
+    DWORD value = 0;
+    if (bytes.size() >= 0x40)
+        std::memcpy(&value, bytes.data() + 0x3C, sizeof value);
+    return value;
+}
+
+// Whether the link keeps this text in UTF-16 somewhere (its item names).
+bool StoresUtf16(const fs::path& file, const std::wstring& text)
+{
+    const std::string needle(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    return FileBytes(file).find(needle) != std::string::npos;
 }
 
 bool SamePath(const std::wstring& a, const std::wstring& b)
@@ -135,16 +160,19 @@ TEST_CASE(ShortcutForAProgramInAChineseFolder)
     REQUIRE(fs::exists(link));
     LinkInfo info = ReadLink(link);
     REQUIRE(info.loaded);
-    CHECK_MSG(SamePath(info.path, program.wstring()), velmora::test::Show(info.path));
-    CHECK_EQ(info.showCmd, SW_SHOW);
     CHECK_EQ(info.description, std::wstring(L"游戏客户端"));
+    CHECK_EQ(StoredShowCommand(link), DWORD(SW_SHOW));
+    // The target's folder and file names reach the link whole, not through a code page.
+    CHECK(StoresUtf16(link, L"绿色 游戏目录"));
+    CHECK(StoresUtf16(link, L"游戏客户端.exe"));
 
     // Every start writes it again over whatever the user made of it.
     CHECK(WriteDesktopLink(fs::path(L"C:\\windows\\notepad.exe"), L"edited", L"游戏客户端"));
     CHECK(SamePath(ReadLink(link).path, L"C:\\windows\\notepad.exe"));
     CreateDesktopShortcut(program, {});
-    info = ReadLink(link);
-    CHECK(SamePath(info.path, program.wstring()));
+    CHECK(StoresUtf16(link, L"游戏客户端.exe"));
+    CHECK(!StoresUtf16(link, L"notepad"));
+    CHECK_EQ(ReadLink(link).description, std::wstring(L"游戏客户端"));
     CHECK_EQ(LinksStartingWith(desktop, L"游戏客户端"), std::vector<std::wstring>{L"游戏客户端.lnk"});
     fs::remove(link);
 }
@@ -160,7 +188,9 @@ TEST_CASE(ShortcutOfTheRunningProgram)
     CreateDesktopShortcut();
     REQUIRE(fs::exists(link));
     Apartment apartment;
-    CHECK(SamePath(ReadLink(link).path, self.wstring()));
+    const LinkInfo info = ReadLink(link);
+    CHECK_MSG(SamePath(info.path, self.wstring()), velmora::test::Show(info.path));
+    CHECK_EQ(StoredShowCommand(link), DWORD(SW_SHOW));
     fs::remove(link);
 }
 
@@ -180,7 +210,7 @@ TEST_CASE(ProgramOnTheDesktopGetsNoShortcut)
     std::wstring upper = desktop.wstring();
     CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
     REQUIRE(upper != desktop.wstring());
-    CreateDesktopShortcutIn(upper, fs::path(upper) / L"桌面程序.exe", {});
+    CreateDesktopShortcut(fs::path(upper) / L"桌面程序.exe", {});
     CHECK(fs::exists(link));
     fs::remove(link);
     fs::remove(program);
@@ -201,15 +231,18 @@ TEST_CASE(LongNameIsNeverSavedCut)
 {
     const fs::path desktop = DesktopDirectory();
     REQUIRE(!desktop.empty());
-    const std::wstring name = std::wstring(250, L'长');
-    CHECK(WriteDesktopLink(fs::path(L"C:\\Games\\long.exe"), L"long", name));
-    const std::vector<std::wstring> found = LinksStartingWith(desktop, L"长长长长");
-    for (const std::wstring& file : found)
-        CHECK_MSG(file == name + L".lnk", "a link saved under a cut name: " + velmora::test::Utf8(file));
-    if (found.empty())
-        Note("long link name skipped by this system");
-    for (const std::wstring& file : found)
-        fs::remove(desktop / file);
+    const fs::path target(L"C:\\Games\\long.exe");
+    // Past the old 260-unit path buffer, yet a valid file name: saved whole.
+    const std::wstring longName = std::wstring(L"lg").append(238, L'n');
+    REQUIRE(desktop.wstring().size() + 1 + longName.size() + 4 > MAX_PATH);
+    CHECK(WriteDesktopLink(target, L"long", longName));
+    CHECK_EQ(LinksStartingWith(desktop, L"lgnnnn"), std::vector<std::wstring>{longName + L".lnk"});
+    fs::remove(desktop / (longName + L".lnk"));
+
+    // Too long for any file name: skipped, never shortened to fit.
+    const std::wstring tooLong = std::wstring(L"tl").append(260, L'n');
+    CHECK(WriteDesktopLink(target, L"long", tooLong));
+    CHECK(LinksStartingWith(desktop, L"tlnnnn").empty());
 }
 
 TEST_CASE(LinkNameCannotLeaveTheDesktop)

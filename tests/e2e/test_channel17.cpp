@@ -1,0 +1,38 @@
+// Channel 17: the login address carries the adapter address, and "client=pc"
+// addresses start the game as plain loads.
+#include "app/Forms.h"
+#include "browser/WebBrowser.h"
+#include "game/GameForm.h"
+#include "launcher/EnterForm.h"
+#include "tests/e2e/ClientHarness.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace velmora::test;
+
+namespace {
+
+TEST(Channel17, LoginAddressEndsWithTheAdapterText)
+{
+    server().clearLog();
+    startClient();
+    const QJsonObject login = server().waitForRequest("/login.html?ch=17");
+    ASSERT_FALSE(login.isEmpty());
+    const QString path = login["path"].toString();
+    EXPECT_TRUE(QRegularExpression("&mac=([0-9A-F]{12}|0000000000)?$").match(path).hasMatch()) << path.toStdString();
+
+    ASSERT_TRUE(waitUntil([] { return !Form1->WebBrowser1->Busy() && !FirstBlankPending; }));
+    evaluate(Form1->WebBrowser1, "location.href = 'http://127.0.0.1:" + QString::number(server().port()) +
+                                     "/game?client=pc&x=1'; 'ok'");
+    const QJsonObject game = server().waitForRequest("/game?client=pc");
+    ASSERT_FALSE(game.isEmpty());
+    EXPECT_EQ(game["method"].toString(), "GET");
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_EQ(Form2->GameChannel, 17);
+    stopClient();
+}
+
+}  // namespace
