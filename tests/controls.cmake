@@ -8,11 +8,9 @@ add_executable(velmora_test_controls
   ${velmora_controls_gui_main})
 target_link_libraries(velmora_test_controls PRIVATE
   velmora_controls Qt6::Widgets Qt6::Test GTest::gtest)
-# The buttons' pictures are read back from the window's own buffer, which a
-# window manager may repaint at will: these run on the offscreen platform.
 gtest_discover_tests(velmora_test_controls
   DISCOVERY_MODE PRE_TEST
-  PROPERTIES LABELS gui ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  PROPERTIES LABELS gui)
 
 # The dialog's library comes with the cachecleaner directory.
 if(TARGET velmora_cachecleaner)
