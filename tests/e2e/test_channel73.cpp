@@ -1,12 +1,16 @@
 // A partner build (the default channel): login page, document events and the
 // hand-off of the start of the game to the game window.
 #include "browser/WebBrowser.h"
+#include "controls/MyImage.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
 #include "app/Forms.h"
 #include "tests/e2e/ClientHarness.h"
 
+#include <QDesktopServices>
 #include <QDir>
+#include <QLabel>
+#include <QWebEngineView>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -17,6 +21,15 @@
 using namespace velmora::test;
 
 namespace {
+
+// Stands in for the desktop's URL opener: records what the client hands it.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
 
 class Channel73 : public ::testing::Test {
 protected:
@@ -134,4 +147,46 @@ TEST_F(Channel73, SecondStartReplacesTheGamePage)
     EXPECT_TRUE(waitUntil([] { return Form2->WebBrowser1->LocationURL().contains("second=1"); }));
 }
 
+TEST_F(Channel73, LinkButtonsOpenTheChannelsPagesOutsideTheClient)
+{
+    OpenedUrls opened;
+    for (const char* scheme : {"http", "https", "file", "chatim"})
+        QDesktopServices::setUrlHandler(scheme, &opened, "open");
+    Form1->GraphicControl1Click(Form1->GraphicControl12);
+    Form1->GraphicControl15Click(Form1->GraphicControl15);
+    EXPECT_TRUE(waitUntil([&] { return opened.urls.size() == 2; }));
+    ASSERT_EQ(opened.urls.size(), 2);
+    EXPECT_EQ(opened.urls[0].toString(), server().url("site.html?ch=73"));
+    EXPECT_EQ(opened.urls[1].toString(), server().url("forum.html?ch=73"));
+    // The page itself may not send local files or other programs' addresses out.
+    launcherScript("window.open('file:///etc/passwd'); window.open('chatim://talk?uin=1'); "
+                   "window.open('https://partner.example/news'); 'ok'");
+    EXPECT_TRUE(waitUntil([&] { return opened.urls.size() == 3; }));
+    launcherScript("'settled'");
+    ASSERT_EQ(opened.urls.size(), 3);
+    EXPECT_EQ(opened.urls[2].toString(), "https://partner.example/news");
+    // Nothing was opened inside the client.
+    EXPECT_TRUE(Form1->WebBrowser1->LocationURL().contains("login.html"));
+    for (const char* scheme : {"http", "https", "file", "chatim"})
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+TEST_F(Channel73, RightClicksInThePageAreBlockedButNotOnTheSkin)
+{
+    velmora::MSG inPage;
+    inPage.hwnd = Form1->WebBrowser1->view()->focusProxy() ? Form1->WebBrowser1->view()->focusProxy()
+                                                           : Form1->WebBrowser1->view();
+    inPage.message = velmora::WM_RBUTTONDOWN;
+    bool handled = false;
+    Form1->AEMessage(inPage, handled);
+    EXPECT_TRUE(handled);
+    velmora::MSG onSkin = inPage;
+    onSkin.hwnd = Form1->Image1;
+    handled = false;
+    Form1->AEMessage(onSkin, handled);
+    EXPECT_FALSE(handled);
+}
+
 }  // namespace
+
+#include "test_channel73.moc"
