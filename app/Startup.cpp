@@ -30,7 +30,7 @@ void showException(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        message = QString::fromLocal8Bit(e.what());
+        message = QString::fromUtf8(e.what());
     } catch (...) {
         // Anything else is shown like an exception without a message.
     }

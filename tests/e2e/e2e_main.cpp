@@ -1,3 +1,4 @@
+#include "app/Application.h"
 #include "app/Startup.h"
 #include "browser/BrowserProfile.h"
 #include "tests/e2e/ClientHarness.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
     QDir(home.path()).mkpath(QStringLiteral("Desktop"));
     velmora::prepareEnvironment();
-    QApplication app(argc, argv);
+    velmora::Application app(argc, argv);
     if (!velmora::test::server().start(QStringLiteral(VELMORA_FIXTURE_PAGES))) {
         fprintf(stderr, "fixture server did not start\n");
         return 1;

@@ -1,0 +1,265 @@
+// What the navigation bridge reports and what it lets through: raw start-game
+// addresses with their rebuilt POST bodies, from forms, links, scripts and
+// frames; blind spots cancelled; no way for a page to forge a report.
+#include "app/Forms.h"
+#include "browser/WebBrowser.h"
+#include "game/GameForm.h"
+#include "launcher/EnterForm.h"
+#include "tests/e2e/ClientHarness.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+using namespace velmora::test;
+
+namespace {
+
+// Stands in for the desktop's URL opener.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class Bridge : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server().clearLog();
+        for (const char* scheme : {"client", "http", "https", "file"})
+            QDesktopServices::setUrlHandler(scheme, &opened, "open");
+        startClient();
+        ASSERT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL().contains("login.html"); }));
+        ASSERT_TRUE(waitUntil([] { return !Form1->WebBrowser1->Busy(); }));
+    }
+    void TearDown() override
+    {
+        stopClient();
+        for (const char* scheme : {"client", "http", "https", "file"})
+            QDesktopServices::unsetUrlHandler(scheme);
+        // Nothing a page did may have reached the desktop.
+        EXPECT_TRUE(opened.urls.isEmpty());
+    }
+
+    void open(const QString& page)
+    {
+        Form1->WebBrowser1->Navigate(server().url(page));
+        ASSERT_TRUE(waitUntil([&] {
+            return Form1->WebBrowser1->LocationURL() == server().url(page) && !Form1->WebBrowser1->Busy() &&
+                   evaluate(Form1->WebBrowser1, "document.readyState").toString() == "complete";
+        }));
+    }
+
+    static QString run(const QString& script) { return evaluate(Form1->WebBrowser1, script).toString(); }
+
+    // The launcher kept its page and handed nothing on.
+    static void expectNoHandOff()
+    {
+        EXPECT_TRUE(Form1->isVisible());
+        EXPECT_FALSE(Form2->isVisible());
+        EXPECT_FALSE(GameHandedOff);
+        for (const QJsonObject& r : server().requests())
+            EXPECT_FALSE(r["path"].toString().startsWith("/game")) << r["path"].toString().toStdString();
+    }
+
+    OpenedUrls opened;
+};
+
+TEST_F(Bridge, FormBodiesAreRebuiltByEnctypeAndCharset)
+{
+    struct Case {
+        const char* page;
+        const char* submit;
+        const char* path;
+        QByteArray body;  // empty: checked below
+        const char* contentType;
+    } cases[] = {
+        {"bridge_gbk.html?charset=gbk", "document.getElementById('gbk').submit()", "/game?from=gbk",
+         "user=%CD%E6%BC%D2&sym=%26%2310003%3B", "application/x-www-form-urlencoded"},
+        {"bridge.html", "document.getElementById('plaintext').submit()", "/game?from=plain", "user=x y\r\n",
+         "text/plain"},
+        {"bridge.html", "document.getElementById('multipart').submit()", "/game?from=multipart", {},
+         "multipart/form-data; boundary="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        stopClient();
+        server().clearLog();
+        startClient();
+        open(c.page);
+        run(QString::fromLatin1(c.submit) + "; 'ok'");
+        const QJsonObject request = server().waitForRequest(c.path);
+        ASSERT_FALSE(request.isEmpty());
+        EXPECT_EQ(request["method"].toString(), "POST");
+        const QString type = request["headers"].toObject()["Content-Type"].toString();
+        EXPECT_TRUE(type.startsWith(c.contentType)) << type.toStdString();
+        const QByteArray body = request["body"].toString().toLatin1();
+        if (!c.body.isEmpty()) {
+            EXPECT_EQ(body, c.body);
+        } else {
+            const QByteArray boundary = type.mid(type.indexOf("boundary=") + 9).toLatin1();
+            EXPECT_EQ(body, "--" + boundary + "\r\nContent-Disposition: form-data; name=\"user\"\r\n\r\n" +
+                                QStringLiteral("玩家").toUtf8() + "\r\n--" + boundary +
+                                "\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\na&b\r\n--" + boundary +
+                                "--\r\n");
+        }
+        EXPECT_TRUE(Form2->isVisible());
+    }
+}
+
+TEST_F(Bridge, LinkClicksAndScriptAssignmentsAreReportedRaw)
+{
+    for (const char* start : {"document.getElementById('clientlink').click()",
+                              "location.href = 'client://loadgame|http://127.0.0.1:PORT/game?from=script'"}) {
+        stopClient();
+        server().clearLog();
+        startClient();
+        open("bridge.html");
+        QString script = QString::fromLatin1(start);
+        script.replace("PORT", QString::number(server().port()));
+        QString seen;
+        auto previous = Form1->WebBrowser1->OnBeforeNavigate2;
+        Form1->WebBrowser1->OnBeforeNavigate2 = [&](velmora::WebBrowser* s, QString& url, QVariant& f, QVariant& t,
+                                                    QVariant& p, QVariant& h, bool& cancel) {
+            if (url.startsWith("client:"))
+                seen = url;
+            previous(s, url, f, t, p, h, cancel);
+        };
+        run(script + "; 'ok'");
+        const QJsonObject request = server().waitForRequest("/game?from=");
+        ASSERT_FALSE(request.isEmpty()) << start;
+        EXPECT_EQ(request["method"].toString(), "GET");
+        EXPECT_TRUE(seen.startsWith("client://loadgame|http://127.0.0.1:")) << seen.toStdString();
+        EXPECT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL() == "about:blank"; }));
+    }
+}
+
+TEST_F(Bridge, APageCannotForgeAReport)
+{
+    open("bridge.html");
+    // The page's own prompt goes to the ordinary prompt dialog; close it.
+    int dialogs = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++dialogs;
+            modal->close();
+        }
+    });
+    closer.start(50);
+    const QString forged = QStringLiteral(
+        "JSON.stringify({k:'nav',url:'client://loadgame|http://127.0.0.1:%1/game?from=forged',top:true})")
+                               .arg(server().port());
+    run(QStringLiteral("prompt('\\n' + %1); prompt('0123456789abcdef0123456789abcdef\\n' + %1); 'ok'").arg(forged));
+    EXPECT_TRUE(waitUntil([&] { return dialogs >= 2; }));
+    closer.stop();
+    run("'settled'");
+    expectNoHandOff();
+}
+
+TEST_F(Bridge, ServerRedirectToAStartGameAddressIsCancelled)
+{
+    const QString target = QStringLiteral("client://loadgame|http://127.0.0.1:%1/game?from=redirect").arg(server().port());
+    run("location.href = '/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(target)) + "'; 'ok'");
+    ASSERT_FALSE(server().waitForRequest("/redirect").isEmpty());
+    ASSERT_TRUE(waitUntil([] { return !Form1->WebBrowser1->Busy(); }));
+    run("'settled'");
+    expectNoHandOff();
+}
+
+TEST_F(Bridge, CrossOriginFrameAndMetaRefreshDoNotLeakTheScheme)
+{
+    // Whether the bridge sees these depends on the engine; either they start
+    // the game properly or they are cancelled, and nothing reaches the desktop.
+    for (const char* page : {"bridge_refresh.html", "bridge_xframe.html"}) {
+        SCOPED_TRACE(page);
+        stopClient();
+        server().clearLog();
+        startClient();
+        Form1->WebBrowser1->Navigate(server().url(page));
+        ASSERT_FALSE(server().waitForRequest(QStringLiteral("/") + page).isEmpty());
+        if (QString(page) == "bridge_xframe.html") {
+            ASSERT_TRUE(waitUntil([] {
+                return evaluate(Form1->WebBrowser1, "document.readyState").toString() == "complete";
+            }));
+            ASSERT_FALSE(server().waitForRequest("/bridge_xframe_inner.html").isEmpty());
+            // A real click in the other-origin frame (the page cannot script it).
+            const QStringList at =
+                run("(function(){var r=document.getElementById('x').getBoundingClientRect();"
+                    "return Math.round(r.left)+','+Math.round(r.top);})()")
+                    .split(',');
+            ASSERT_EQ(at.size(), 2);
+            QWidget* surface = Form1->WebBrowser1->view()->focusProxy();
+            ASSERT_NE(surface, nullptr);
+            QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(at[0].toInt() + 14, at[1].toInt() + 16));
+        }
+        ASSERT_TRUE(waitUntil([] { return !Form1->WebBrowser1->Busy(); }));
+        run("'settled'");
+        if (GameHandedOff)
+            EXPECT_FALSE(server().waitForRequest("/game?from=").isEmpty());
+        else
+            EXPECT_TRUE(Form1->isVisible());
+    }
+}
+
+TEST_F(Bridge, FailedLoadShowsTheErrorPageAndNothingBreaks)
+{
+    int completes = 0;
+    auto previous = Form1->WebBrowser1->OnDocumentComplete;
+    Form1->WebBrowser1->OnDocumentComplete = [&](velmora::WebBrowser* s, const QString& url) {
+        ++completes;
+        previous(s, url);
+    };
+    Form1->WebBrowser1->Navigate("http://127.0.0.1:1/unreachable");
+    ASSERT_TRUE(waitUntil([&] { return completes > 0 && !Form1->WebBrowser1->Busy(); }));
+    EXPECT_TRUE(Form1->isVisible());
+    open("bridge.html");
+    expectNoHandOff();
+}
+
+TEST_F(Bridge, EscapingExceptionsAreShownAndTheProgramGoesOn)
+{
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible() && !box->property("answered").toBool()) {
+                // Answered from the event loop, not from inside this timer,
+                // which must keep running for the boxes that follow.
+                box->setProperty("answered", true);
+                shown.append(box->text());
+                QMetaObject::invokeMethod(box, [box] { box->done(0); }, Qt::QueuedConnection);
+            }
+        }
+    });
+    closer.start(50);
+    // From one of the browser's event handlers...
+    bool thrown = false;
+    Form1->WebBrowser1->OnTitleChange = [&](velmora::WebBrowser*, const QString&) {
+        if (!std::exchange(thrown, true))
+            throw std::runtime_error("title handler failed");
+    };
+    open("standards.html");
+    ASSERT_TRUE(waitUntil([&] { return shown.contains("title handler failed"); }));
+    // ...and from any other event, with something that is not an exception.
+    QTimer::singleShot(0, [] { throw 42; });
+    ASSERT_TRUE(waitUntil([&] { return shown.contains(QString()); }));
+    closer.stop();
+    // The launcher goes on working.
+    open("bridge.html");
+    EXPECT_TRUE(Form1->isVisible());
+}
+
+}  // namespace
+
+#include "test_bridge.moc"

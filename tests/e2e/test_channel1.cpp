@@ -1,0 +1,96 @@
+// Channel 1: any navigation whose address names the game ("vlmr") is taken
+// from the launcher and handed whole, with its POST body, to the game window.
+#include "app/Forms.h"
+#include "browser/WebBrowser.h"
+#include "game/GameForm.h"
+#include "launcher/EnterForm.h"
+#include "tests/e2e/ClientHarness.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace velmora::test;
+
+namespace {
+
+struct HandOffCase {
+    const char* name;
+    const char* path;    // on the fixture server, as the server logs it
+    const char* method;  // what the login page sends
+    const char* body;    // urlencoded, as the server receives it
+    const char* title;   // of the game page
+};
+
+class Channel1 : public ::testing::TestWithParam<HandOffCase> {
+protected:
+    void SetUp() override
+    {
+        server().clearLog();
+        startClient();
+        ASSERT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL().contains("login.html?ch=1"); }));
+        ASSERT_TRUE(waitUntil([] {
+            return evaluate(Form1->WebBrowser1, "document.readyState + '|' + getComputedStyle(document.body).backgroundColor")
+                       .toString() == "complete|rgb(14, 9, 5)";
+        }));
+    }
+    void TearDown() override { stopClient(); }
+};
+
+TEST_P(Channel1, GameNavigationIsHandedOverWhole)
+{
+    const HandOffCase& c = GetParam();
+    const QString address = server().url(QString::fromLatin1(c.path).mid(1));
+    // Marks the login document, so that a navigation of the launcher's own
+    // browser would show.
+    ASSERT_EQ(evaluate(Form1->WebBrowser1, "window.loginDocument = 'still'; 'marked'").toString(), "marked");
+    if (QLatin1String(c.method) == QLatin1String("POST")) {
+        evaluate(Form1->WebBrowser1, QStringLiteral(
+            "(function () {"
+            "  var f = document.createElement('form'); f.method = 'post'; f.action = '%1';"
+            "  [['user', '玩家一号'], ['token', 'a b&c=d']].forEach(function (p) {"
+            "    var i = document.createElement('input'); i.name = p[0]; i.value = p[1]; f.appendChild(i); });"
+            "  var b = document.createElement('button'); b.type = 'submit'; f.appendChild(b);"
+            "  document.body.appendChild(f); b.click(); return 'ok';"
+            "})()").arg(address));
+    } else {
+        evaluate(Form1->WebBrowser1, QStringLiteral(
+            "(function () { var a = document.createElement('a'); a.href = '%1'; a.textContent = 'play';"
+            "  document.body.appendChild(a); a.click(); return 'ok'; })()").arg(address));
+    }
+
+    // The game window loads the page it was handed.
+    ASSERT_TRUE(waitUntil([&] {
+        return Form2->WebBrowser1->LocationURL() == address && Form2->Label1->text() == QString::fromUtf8(c.title) &&
+               evaluate(Form2->WebBrowser1, "document.readyState").toString() == "complete";
+    })) << Form2->WebBrowser1->LocationURL().toStdString();
+    EXPECT_TRUE(GameHandedOff);
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_EQ(Form2->GameChannel, 1);
+
+    // Exactly one request reached the server, the game window's, with the body.
+    QList<QJsonObject> requests;
+    for (const QJsonObject& r : server().requests())
+        if (r["path"].toString() == QLatin1String(c.path))
+            requests.append(r);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0]["method"].toString(), QLatin1String(c.method));
+    EXPECT_EQ(requests[0]["body"].toString(), QLatin1String(c.body));
+    if (*c.body) {
+        EXPECT_EQ(requests[0]["headers"].toObject()["Content-Type"].toString(), "application/x-www-form-urlencoded");
+    }
+
+    // The launcher's browser kept its login page: stopped, not sent to a blank one.
+    EXPECT_TRUE(Form1->WebBrowser1->LocationURL().contains("login.html?ch=1"));
+    EXPECT_EQ(evaluate(Form1->WebBrowser1, "window.loginDocument").toString(), "still");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, Channel1,
+    ::testing::Values(HandOffCase{"PostFormWithTheNameInTheQuery", "/game?vlmr=1", "POST",
+                                  "user=%E7%8E%A9%E5%AE%B6%E4%B8%80%E5%8F%B7&token=a+b%26c%3Dd", "Velmora 游戏"},
+                      HandOffCase{"LinkWithTheNameInThePath", "/game_vlmr?via=link", "GET", "", "Velmora vlmr"}),
+    [](const ::testing::TestParamInfo<HandOffCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

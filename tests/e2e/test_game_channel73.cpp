@@ -1,0 +1,398 @@
+// The game window of a partner build, started from the login page with the
+// real engine: the window options of the game address, the hot keys, the
+// tray, the exit question, and the end of the launcher's hook.
+#include "app/Forms.h"
+#include "app/MessageHook.h"
+#include "browser/WebBrowser.h"
+#include "controls/MyImage.h"
+#include "game/GameForm.h"
+#include "game/GameRules.h"
+#include "launcher/EnterForm.h"
+#include "tests/e2e/ClientHarness.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace velmora::test;
+
+namespace {
+
+const QString kGamePath = QStringLiteral("/game?windowsize=max&titlemode=hide");
+const QString kGameTitle = QStringLiteral("Velmora 游戏");
+const QString kLoginBody = QStringLiteral("user=%E7%8E%A9%E5%AE%B6%E4%B8%80%E5%8F%B7&token=a+b%26c%3Dd");
+
+QWidget* pageWidget(velmora::WebBrowser* browser)
+{
+    QWebEngineView* view = browser->view();
+    return view->focusProxy() ? view->focusProxy() : view;
+}
+
+QList<QJsonObject> requestsTo(const QString& path)
+{
+    QList<QJsonObject> found;
+    for (const QJsonObject& r : server().requests())
+        if (r["path"].toString() == path)
+            found.append(r);
+    return found;
+}
+
+QString gameScript(const QString& script)
+{
+    return evaluate(Form2->WebBrowser1, script).toString();
+}
+
+QRect workArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// Counts the events of one kind that got past the application's hook to a
+// widget, and keeps them from the widget itself.
+class Arrivals : public QObject {
+public:
+    Arrivals(QWidget* target, QEvent::Type type) : m_target(target), m_type(type) { target->installEventFilter(this); }
+    ~Arrivals() override { m_target->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != m_type)
+            return false;
+        ++count;
+        return true;
+    }
+
+private:
+    QWidget* m_target;
+    QEvent::Type m_type;
+};
+
+// Holds the Ctrl key down on the display, where the hooks read the key state.
+class ControlKeyHeld {
+public:
+    ControlKeyHeld() { ok = QProcess::execute(QStringLiteral("xdotool"), {"keydown", "Control_L"}) == 0; }
+    ~ControlKeyHeld() { QProcess::execute(QStringLiteral("xdotool"), {"keyup", "Control_L"}); }
+    bool ok = false;
+};
+
+// Answers the exit question once it is up and remembers what it asked.
+struct ExitAnswer {
+    QMessageBox::StandardButton answer;
+    bool seen = false;
+    QString text;
+    QString title;
+    QObject alive;  // stops the polling with the answer
+
+    void arm()
+    {
+        QTimer::singleShot(10, &alive, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                arm();
+                return;
+            }
+            seen = true;
+            text = box->text();
+            title = box->windowTitle();
+            box->button(answer)->click();
+        });
+    }
+};
+
+class GameChannel73 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server().clearLog();
+        startClient();
+        ASSERT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL().contains("login.html?ch=73"); }));
+        ASSERT_TRUE(waitUntil([] {
+            return evaluate(Form1->WebBrowser1, "document.readyState + '|' + getComputedStyle(document.body).backgroundColor")
+                       .toString() == "complete|rgb(14, 9, 5)";
+        }));
+    }
+    void TearDown() override { stopClient(); }
+
+    // The login page posts its form to the start-game address, as a player's
+    // click on its button does.
+    static void submitLogin()
+    {
+        const QString action = "client://loadgame|" + server().url(kGamePath.mid(1));
+        evaluate(Form1->WebBrowser1, QStringLiteral(
+            "(function () {"
+            "  var f = document.createElement('form'); f.method = 'post'; f.action = '%1';"
+            "  [['user', '玩家一号'], ['token', 'a b&c=d']].forEach(function (p) {"
+            "    var i = document.createElement('input'); i.name = p[0]; i.value = p[1]; f.appendChild(i); });"
+            "  var b = document.createElement('button'); b.type = 'submit'; f.appendChild(b);"
+            "  document.body.appendChild(f); b.click(); return 'ok';"
+            "})()").arg(action));
+    }
+
+    // Starts the game and waits until its page is shown in the game window.
+    static void startGame()
+    {
+        submitLogin();
+        ASSERT_FALSE(server().waitForRequest(kGamePath).isEmpty());
+        ASSERT_TRUE(waitUntil([] {
+            return Form2->WebBrowser1->isVisible() && Form2->Label1->text() == kGameTitle &&
+                   gameScript("document.readyState") == "complete";
+        }));
+    }
+
+    static bool fillsWorkArea() { return Form2->geometry() == QRect(QPoint(0, 0), workArea().size()); }
+};
+
+TEST_F(GameChannel73, PostedLoginFillsTheWorkAreaWithoutTheTitle)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    const QList<QJsonObject> requests = requestsTo(kGamePath);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0]["method"].toString(), "POST");
+    EXPECT_EQ(requests[0]["body"].toString(), kLoginBody);
+    EXPECT_EQ(requests[0]["headers"].toObject()["Content-Type"].toString(), "application/x-www-form-urlencoded");
+
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_EQ(Form2->GameChannel, 73);
+    EXPECT_TRUE(Form2->FillsWorkArea);
+    EXPECT_EQ(QSize(Form2->WorkAreaWidth, Form2->WorkAreaHeight), workArea().size());
+    EXPECT_TRUE(waitUntil(fillsWorkArea)) << "geometry " << Form2->geometry().x() << "," << Form2->geometry().y()
+                                          << " " << Form2->width() << "x" << Form2->height();
+    EXPECT_TRUE(Form2->Label1->isHidden());
+    EXPECT_TRUE(Form2->GraphicControl15->isVisible());
+    EXPECT_FALSE(Form2->GraphicControl12->isVisible());
+    // The page is shown without its scroll bars and its border.
+    EXPECT_EQ(gameScript("document.compatMode + '|' + getComputedStyle(document.documentElement).overflow + '|' + "
+                         "getComputedStyle(document.body).borderLeftStyle"),
+              "CSS1Compat|hidden|none");
+    EXPECT_EQ(Form2->WebBrowser1->geometry(),
+              QRect(-3, -3, Form2->Panel2->width() + 6, Form2->Panel2->height() + 6));
+}
+
+TEST_F(GameChannel73, F5LoadsTheAddressAgainWithoutTheBodyOncePerPress)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(testing::Message() << "press " << press);
+        ASSERT_EQ(gameScript("window.beforeRefresh = 1; 'marked'"), "marked");
+        QTest::keyClick(pageWidget(Form2->WebBrowser1), Qt::Key_F5);
+        ASSERT_TRUE(waitUntil([&] { return requestsTo(kGamePath).size() >= 1 + press; }));
+        // The new document stands, and a request it sends comes after
+        // anything the press could have started.
+        ASSERT_TRUE(waitUntil([] { return gameScript("typeof window.beforeRefresh + document.readyState") == "undefinedcomplete"; }));
+        const QString sentinel = QStringLiteral("/game_sentinel?press=%1").arg(press);
+        gameScript(QStringLiteral("fetch('%1'); 'sent'").arg(sentinel));
+        ASSERT_FALSE(server().waitForRequest(sentinel).isEmpty());
+
+        const QList<QJsonObject> requests = requestsTo(kGamePath);
+        ASSERT_EQ(requests.size(), 1 + press);
+        EXPECT_EQ(requests.last()["method"].toString(), "GET");
+        EXPECT_TRUE(requests.last()["body"].toString().isEmpty());
+        EXPECT_FALSE(requests.last()["headers"].toObject().contains("Content-Type"));
+    }
+    EXPECT_EQ(Form2->WebBrowser1->LocationURL(), server().url(kGamePath.mid(1)));
+}
+
+TEST_F(GameChannel73, F9HidesTheWindowToTheTrayAndBringsItBack)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+    const QRect placed = Form2->geometry();
+    // The desktop's tray host may still be starting; without one, hiding minimises.
+    const bool tray = waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000);
+    std::cout << "[          ] system tray available: " << (tray ? "yes" : "no") << std::endl;
+
+    QTest::keyClick(pageWidget(Form2->WebBrowser1), Qt::Key_F9);
+    if (tray) {
+        EXPECT_FALSE(Form2->isVisible());
+        EXPECT_TRUE(Form2->TrayIcon1->isVisible());
+    } else {
+        EXPECT_TRUE(waitUntil([] { return Form2->isMinimized(); }));
+        EXPECT_FALSE(Form2->TrayIcon1->isVisible());
+    }
+    EXPECT_FALSE(Form1->isVisible());
+
+    QTest::keyClick(pageWidget(Form2->WebBrowser1), Qt::Key_F9);
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_FALSE(Form2->TrayIcon1->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(Form2));
+    EXPECT_FALSE(Form2->isMinimized());
+    EXPECT_TRUE(waitUntil([&] { return Form2->geometry() == placed; }));
+    EXPECT_FALSE(Form1->isVisible());
+    // Hiding and showing left the game page alone.
+    EXPECT_EQ(requestsTo(kGamePath).size(), 1);
+}
+
+TEST_F(GameChannel73, ExitFromTheWindowMenuAsksFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+    int endings = 0;
+    bool visibleAtEnd = true;
+    Form2->EndProcess = [&] {
+        ++endings;
+        visibleAtEnd = Form2->isVisible();
+    };
+    // Through the title bar's menu button and the menu, as a player does.
+    auto chooseExit = [] {
+        QTest::mouseClick(Form2->GraphicControl14, Qt::LeftButton, {}, QPoint(15, 15));
+        if (!waitUntil([] { return Form2->PopupMenu1->isVisible(); }))
+            return false;
+        QTest::mouseClick(Form2->PopupMenu1, Qt::LeftButton, {}, Form2->PopupMenu1->actionGeometry(Form2->N5).center());
+        return true;
+    };
+
+    ExitAnswer no;
+    no.answer = QMessageBox::No;
+    no.arm();
+    ASSERT_TRUE(chooseExit());
+    ASSERT_TRUE(waitUntil([&] { return no.seen && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(no.text, QStringLiteral("正在游戏中，确定退出？"));
+    EXPECT_EQ(no.title, QStringLiteral("提示"));
+    EXPECT_EQ(endings, 0);
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_FALSE(Form2->TrayIcon1->isVisible());
+    EXPECT_EQ(gameScript("document.getElementById('state').textContent"), "game");
+
+    ExitAnswer yes;
+    yes.answer = QMessageBox::Yes;
+    yes.arm();
+    ASSERT_TRUE(chooseExit());
+    ASSERT_TRUE(waitUntil([&] { return endings == 1; }));
+    EXPECT_TRUE(yes.seen);
+    EXPECT_FALSE(visibleAtEnd);
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_FALSE(Form2->TrayIcon1->isVisible());
+}
+
+TEST_F(GameChannel73, LauncherRulesEndWithTheFirstGameLoad)
+{
+    QWidget* loginPage = pageWidget(Form1->WebBrowser1);
+    auto rightPress = [loginPage] {
+        Arrivals arrivals(loginPage, QEvent::MouseButtonPress);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), loginPage->mapToGlobal(QPointF(20, 20)),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(loginPage, &press);
+        return arrivals.count;
+    };
+    auto ctrlN = [loginPage] {
+        Arrivals arrivals(loginPage, QEvent::KeyPress);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier, QStringLiteral("\x0e"));
+        QApplication::sendEvent(loginPage, &key);
+        return arrivals.count;
+    };
+    ControlKeyHeld control;
+    ASSERT_TRUE(control.ok) << "xdotool could not hold the Ctrl key";
+    ASSERT_TRUE(waitUntil([] { return velmora::MessageHook::controlDown(); }));
+    // Before the game: the launcher's hook keeps both from its page.
+    EXPECT_EQ(rightPress(), 0);
+    EXPECT_EQ(ctrlN(), 0);
+
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    EXPECT_EQ(rightPress(), 1);
+    EXPECT_EQ(ctrlN(), 1);
+}
+
+TEST_F(GameChannel73, EnterTypedIntoTheGamePageReachesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    Form2->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form2));
+    ASSERT_TRUE(waitUntil([] {
+        return gameScript("document.getElementById('chat').focus(); document.activeElement.id") == "chat";
+    }));
+    QWidget* page = pageWidget(Form2->WebBrowser1);
+    QTest::keyClicks(page, QStringLiteral("hi"));
+    QTest::keyClick(page, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([] { return gameScript("document.getElementById('typed').textContent") == "enter:hi"; }))
+        << gameScript("document.getElementById('chat').value").toStdString();
+    EXPECT_EQ(requestsTo(kGamePath).size(), 1);
+    EXPECT_TRUE(Form2->isVisible());
+}
+
+// What the screen shows of the game window.
+QImage shotOfGameWindow()
+{
+    const QRect r = Form2->frameGeometry();
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
+// Whether a shot shows the game page settled in the window: the page's colour
+// in the middle of its panel and at its edges (no border of the page's own).
+bool showsGamePage(const QImage& shot)
+{
+    if (shot.size() != Form2->frameGeometry().size())
+        return false;
+    const QColor page(0x11, 0x22, 0x33);
+    const QRect panel(Form2->Panel2->mapTo(Form2, QPoint(0, 0)), Form2->Panel2->size());
+    const QPoint inside[] = {panel.center(), panel.topLeft() + QPoint(1, 1), panel.bottomRight() - QPoint(1, 1),
+                             QPoint(panel.left() + 1, panel.center().y())};
+    for (QPoint p : inside)
+        if (shot.pixelColor(p) != page)
+            return false;
+    // Drawn for the window's present size: the frame all round, the close
+    // button at the right end of the title bar.
+    const QPoint frame[] = {{0, 0}, {shot.width() - 1, shot.height() - 1}, {shot.width() - 1, shot.height() / 2},
+                            {shot.width() / 2, shot.height() - 1}};
+    for (QPoint p : frame)
+        if (shot.pixelColor(p) != QColor(Qt::black))
+            return false;
+    const QRect close(Form2->GraphicControl11->mapTo(Form2, QPoint(0, 0)), Form2->GraphicControl11->size());
+    return shot.copy(close).convertToFormat(QImage::Format_RGB32) ==
+           Form2->GraphicControl11->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(GameChannel73, ScreenshotsInBothModes)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+    QDir().mkpath(QStringLiteral("/tmp/shots"));
+    QImage filling;
+    ASSERT_TRUE(waitUntil([&] {
+        filling = shotOfGameWindow();
+        return fillsWorkArea() && showsGamePage(filling);
+    }));
+    EXPECT_TRUE(filling.save(QStringLiteral("/tmp/shots/game_filling.png")));
+
+    QTest::mouseClick(Form2->GraphicControl15, Qt::LeftButton, {}, QPoint(15, 15));
+    EXPECT_FALSE(Form2->FillsWorkArea);
+    const velmora::game::WindowRect b =
+        velmora::game::RestoredBounds(workArea().width(), workArea().height(), Form2->RestoreFactor);
+    QImage restored;
+    ASSERT_TRUE(waitUntil([&] {
+        restored = shotOfGameWindow();
+        return Form2->geometry() == QRect(b.left, b.top, b.width, b.height) && showsGamePage(restored);
+    }));
+    EXPECT_TRUE(restored.save(QStringLiteral("/tmp/shots/game_restored.png")));
+    EXPECT_TRUE(Form2->GraphicControl12->isVisible());
+    EXPECT_FALSE(Form2->GraphicControl15->isVisible());
+
+    // The textured title bar between its blocks.
+    for (const QImage* shot : {&filling, &restored}) {
+        const int between = Form2->Panel4->width() + (Form2->Panel3->x() - Form2->Panel4->width()) / 2;
+        const QColor top = shot->pixelColor(2 + between, 2);
+        const QColor low = shot->pixelColor(2 + between, 2 + 25);
+        EXPECT_NE(top, QColor(0x80, 0, 0)) << "plain maroon: no texture";
+        EXPECT_NE(top, low) << "no gradient in the title bar";
+    }
+}
+
+}  // namespace
