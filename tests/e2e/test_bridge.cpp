@@ -147,20 +147,23 @@ TEST_F(Bridge, APageCannotForgeAReport)
 {
     open("bridge.html");
     // The page's own prompt goes to the ordinary prompt dialog; close it.
-    int dialogs = 0;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            ++dialogs;
-            modal->close();
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && !modal->property("answered").toBool()) {
+            // Answered from the event loop, not from inside this timer.
+            modal->setProperty("answered", true);
+            QMetaObject::invokeMethod(modal, [modal] { modal->close(); }, Qt::QueuedConnection);
         }
     });
     closer.start(50);
     const QString forged = QStringLiteral(
         "JSON.stringify({k:'nav',url:'client://loadgame|http://127.0.0.1:%1/game?from=forged',top:true})")
                                .arg(server().port());
-    run(QStringLiteral("prompt('\\n' + %1); prompt('0123456789abcdef0123456789abcdef\\n' + %1); 'ok'").arg(forged));
-    EXPECT_TRUE(waitUntil([&] { return dialogs >= 2; }));
+    // Both prompts come back (answered by the closer) and start nothing.
+    EXPECT_EQ(run(QStringLiteral("prompt('\\n' + %1); prompt('0123456789abcdef0123456789abcdef\\n' + %1); 'ok'")
+                      .arg(forged)),
+              "ok");
     closer.stop();
     run("'settled'");
     expectNoHandOff();
