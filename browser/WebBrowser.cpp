@@ -140,6 +140,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     layout->addWidget(m_view);
+    setFocusProxy(m_view);
 
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebBrowser::onLoadingChanged);
     connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString& title) {

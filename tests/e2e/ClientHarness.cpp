@@ -3,6 +3,7 @@
 #include "app/Startup.h"
 #include "browser/WebBrowser.h"
 #include "channels/ChannelTable.h"
+#include "launcher/EnterForm.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -161,6 +162,17 @@ void startClient()
 void stopClient()
 {
     destroyWindows(false);
+}
+
+bool startClientOnLoginPage(int channel)
+{
+    server().clearLog();
+    startClient();
+    const QString login = QStringLiteral("login.html?ch=%1").arg(channel);
+    return waitUntil([&] { return Form1->WebBrowser1->LocationURL().contains(login); }) && waitUntil([] {
+        return evaluate(Form1->WebBrowser1, "document.readyState + '|' + getComputedStyle(document.body).backgroundColor")
+                   .toString() == "complete|rgb(14, 9, 5)";
+    });
 }
 
 }  // namespace velmora::test

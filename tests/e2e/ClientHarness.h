@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -51,5 +52,19 @@ QVariant evaluate(velmora::WebBrowser* browser, const QString& script, int timeo
 // engine profile for the next test).
 void startClient();
 void stopClient();
+
+// Starts the client and waits until the launcher shows the channel's login
+// page, finished and restyled; false when it never did.
+bool startClientOnLoginPage(int channel);
+
+// Stands in for the desktop's URL opener (QDesktopServices::setUrlHandler):
+// records what the client hands to the system.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
 
 }  // namespace velmora::test

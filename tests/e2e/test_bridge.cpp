@@ -21,15 +21,6 @@ using namespace velmora::test;
 
 namespace {
 
-// Stands in for the desktop's URL opener.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 class Bridge : public ::testing::Test {
 protected:
     void SetUp() override
@@ -265,4 +256,3 @@ TEST_F(Bridge, EscapingExceptionsAreShownAndTheProgramGoesOn)
 
 }  // namespace
 
-#include "test_bridge.moc"

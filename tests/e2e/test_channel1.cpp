@@ -26,13 +26,7 @@ class Channel1 : public ::testing::TestWithParam<HandOffCase> {
 protected:
     void SetUp() override
     {
-        server().clearLog();
-        startClient();
-        ASSERT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL().contains("login.html?ch=1"); }));
-        ASSERT_TRUE(waitUntil([] {
-            return evaluate(Form1->WebBrowser1, "document.readyState + '|' + getComputedStyle(document.body).backgroundColor")
-                       .toString() == "complete|rgb(14, 9, 5)";
-        }));
+        ASSERT_TRUE(startClientOnLoginPage(1));
     }
     void TearDown() override { stopClient(); }
 };

@@ -22,26 +22,11 @@ using namespace velmora::test;
 
 namespace {
 
-// Stands in for the desktop's URL opener: records what the client hands it.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 class Channel73 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server().clearLog();
-        startClient();
-        ASSERT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL().contains("login.html?ch=73"); }));
-        ASSERT_TRUE(waitUntil([] {
-            return evaluate(Form1->WebBrowser1, "document.readyState + '|' + getComputedStyle(document.body).backgroundColor")
-                       .toString() == "complete|rgb(14, 9, 5)";
-        }));
+        ASSERT_TRUE(startClientOnLoginPage(73));
     }
     void TearDown() override { stopClient(); }
 
@@ -189,4 +174,3 @@ TEST_F(Channel73, RightClicksInThePageAreBlockedButNotOnTheSkin)
 
 }  // namespace
 
-#include "test_channel73.moc"

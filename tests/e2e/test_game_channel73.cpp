@@ -121,13 +121,7 @@ class GameChannel73 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server().clearLog();
-        startClient();
-        ASSERT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL().contains("login.html?ch=73"); }));
-        ASSERT_TRUE(waitUntil([] {
-            return evaluate(Form1->WebBrowser1, "document.readyState + '|' + getComputedStyle(document.body).backgroundColor")
-                       .toString() == "complete|rgb(14, 9, 5)";
-        }));
+        ASSERT_TRUE(startClientOnLoginPage(73));
     }
     void TearDown() override { stopClient(); }
 
