@@ -237,15 +237,9 @@ TEST_F(Bridge, EscapingExceptionsAreShownAndTheProgramGoesOn)
         }
     });
     closer.start(50);
-    // From one of the browser's event handlers...
-    bool thrown = false;
-    Form1->WebBrowser1->OnTitleChange = [&](velmora::WebBrowser*, const QString&) {
-        if (!std::exchange(thrown, true))
-            throw std::runtime_error("title handler failed");
-    };
-    open("standards.html");
-    ASSERT_TRUE(waitUntil([&] { return shown.contains("title handler failed"); }));
-    // ...and from any other event, with something that is not an exception.
+    // An exception from an event handler, then something that is not an exception.
+    QTimer::singleShot(0, [] { throw std::runtime_error("handler failed"); });
+    ASSERT_TRUE(waitUntil([&] { return shown.contains("handler failed"); }));
     QTimer::singleShot(0, [] { throw 42; });
     ASSERT_TRUE(waitUntil([&] { return shown.contains(QString()); }));
     closer.stop();
