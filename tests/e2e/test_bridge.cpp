@@ -21,6 +21,30 @@ using namespace velmora::test;
 
 namespace {
 
+// Answers every dialog as it is shown (from the event loop, never from inside
+// the dialog's own showing), remembering the texts of message boxes.
+class DialogAnswerer : public QObject {
+public:
+    DialogAnswerer() { qApp->installEventFilter(this); }
+    ~DialogAnswerer() override { qApp->removeEventFilter(this); }
+    QStringList shown;
+    int dialogs = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && event->type() == QEvent::Show && !dialog->property("answered").toBool()) {
+            dialog->setProperty("answered", true);
+            ++dialogs;
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                shown.append(box->text());
+            QMetaObject::invokeMethod(dialog, [dialog] { dialog->done(0); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 class Bridge : public ::testing::Test {
 protected:
     void SetUp() override
@@ -137,25 +161,16 @@ TEST_F(Bridge, LinkClicksAndScriptAssignmentsAreReportedRaw)
 TEST_F(Bridge, APageCannotForgeAReport)
 {
     open("bridge.html");
-    // The page's own prompt goes to the ordinary prompt dialog; close it.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && !modal->property("answered").toBool()) {
-            // Answered from the event loop, not from inside this timer.
-            modal->setProperty("answered", true);
-            QMetaObject::invokeMethod(modal, [modal] { modal->close(); }, Qt::QueuedConnection);
-        }
-    });
-    closer.start(50);
+    // The page's own prompt goes to the ordinary prompt dialog; it is answered.
+    DialogAnswerer answerer;
     const QString forged = QStringLiteral(
         "JSON.stringify({k:'nav',url:'client://loadgame|http://127.0.0.1:%1/game?from=forged',top:true})")
                                .arg(server().port());
-    // Both prompts come back (answered by the closer) and start nothing.
+    // Both prompts come back answered and start nothing.
     EXPECT_EQ(run(QStringLiteral("prompt('\\n' + %1); prompt('0123456789abcdef0123456789abcdef\\n' + %1); 'ok'")
                       .arg(forged)),
               "ok");
-    closer.stop();
+    EXPECT_EQ(answerer.dialogs, 2);
     run("'settled'");
     expectNoHandOff();
 }
@@ -220,29 +235,16 @@ TEST_F(Bridge, FailedLoadShowsTheErrorPageAndNothingBreaks)
     expectNoHandOff();
 }
 
+
 TEST_F(Bridge, EscapingExceptionsAreShownAndTheProgramGoesOn)
 {
-    QStringList shown;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (box && box->isVisible() && !box->property("answered").toBool()) {
-                // Answered from the event loop, not from inside this timer,
-                // which must keep running for the boxes that follow.
-                box->setProperty("answered", true);
-                shown.append(box->text());
-                QMetaObject::invokeMethod(box, [box] { box->done(0); }, Qt::QueuedConnection);
-            }
-        }
-    });
-    closer.start(50);
+    DialogAnswerer answerer;
+    QStringList& shown = answerer.shown;
     // An exception from an event handler, then something that is not an exception.
     QTimer::singleShot(0, [] { throw std::runtime_error("handler failed"); });
     ASSERT_TRUE(waitUntil([&] { return shown.contains("handler failed"); }));
     QTimer::singleShot(0, [] { throw 42; });
     ASSERT_TRUE(waitUntil([&] { return shown.contains(QString()); }));
-    closer.stop();
     // The launcher goes on working.
     open("bridge.html");
     EXPECT_TRUE(Form1->isVisible());
