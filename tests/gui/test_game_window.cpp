@@ -79,10 +79,11 @@ struct MessageBoxAnswer {
 
     void arm()
     {
-        QTimer::singleShot(0, [this] {
+        // Polls every 10 ms for up to 30 s: the box may take a while on a busy machine.
+        QTimer::singleShot(10, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) {
-                if (++attempts < 10000)
+                if (++attempts < 3000)
                     arm();
                 return;
             }
