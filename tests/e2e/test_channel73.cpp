@@ -137,23 +137,43 @@ TEST_F(Channel73, LinkButtonsOpenTheChannelsPagesOutsideTheClient)
     OpenedUrls opened;
     for (const char* scheme : {"http", "https", "file", "chatim"})
         QDesktopServices::setUrlHandler(scheme, &opened, "open");
-    Form1->GraphicControl1Click(Form1->GraphicControl12);
-    Form1->GraphicControl15Click(Form1->GraphicControl15);
-    EXPECT_TRUE(waitUntil([&] { return opened.urls.size() == 2; }));
-    ASSERT_EQ(opened.urls.size(), 2);
-    EXPECT_EQ(opened.urls[0].toString(), server().url("site.html?ch=73"));
-    EXPECT_EQ(opened.urls[1].toString(), server().url("forum.html?ch=73"));
+    // One at a time, so each address is known to come from its own button.
+    const std::pair<void (TForm1::*)(QObject*), const char*> buttons[] = {
+        {&TForm1::GraphicControl1Click, "site.html?ch=73"},
+        {&TForm1::GraphicControl13Click, "topup.html?ch=73"},
+        {&TForm1::GraphicControl14Click, "service.html?ch=73"},
+        {&TForm1::GraphicControl15Click, "forum.html?ch=73"},
+    };
+    for (const auto& [click, page] : buttons) {
+        const qsizetype before = opened.urls.size();
+        (Form1->*click)(nullptr);
+        ASSERT_TRUE(waitUntil([&] { return opened.urls.size() == before + 1; })) << page;
+        EXPECT_EQ(opened.urls.last().toString(), server().url(page));
+    }
     // The page itself may not send local files or other programs' addresses out.
     launcherScript("window.open('file:///etc/passwd'); window.open('chatim://talk?uin=1'); "
                    "window.open('https://partner.example/news'); 'ok'");
-    EXPECT_TRUE(waitUntil([&] { return opened.urls.size() == 3; }));
+    EXPECT_TRUE(waitUntil([&] { return opened.urls.size() == 5; }));
     launcherScript("'settled'");
-    ASSERT_EQ(opened.urls.size(), 3);
-    EXPECT_EQ(opened.urls[2].toString(), "https://partner.example/news");
+    ASSERT_EQ(opened.urls.size(), 5);
+    EXPECT_EQ(opened.urls[4].toString(), "https://partner.example/news");
     // Nothing was opened inside the client.
     EXPECT_TRUE(Form1->WebBrowser1->LocationURL().contains("login.html"));
     for (const char* scheme : {"http", "https", "file", "chatim"})
         QDesktopServices::unsetUrlHandler(scheme);
+}
+
+TEST_F(Channel73, EveryFinishedPageGetsTheDarkBackgroundAndTheBrowserItsPlace)
+{
+    Form1->WebBrowser1->move(5, -2);
+    Form1->WebBrowser1->Navigate(server().url("standards.html"));
+    // The page sets a red background of its own; the finished page is dark anyway.
+    EXPECT_TRUE(waitUntil([] {
+        return Form1->WebBrowser1->LocationURL().endsWith("standards.html") &&
+               evaluate(Form1->WebBrowser1, "getComputedStyle(document.body).backgroundColor").toString() ==
+                   "rgb(14, 9, 5)";
+    }));
+    EXPECT_TRUE(waitUntil([] { return Form1->WebBrowser1->pos() == QPoint(-3, -2); }));
 }
 
 TEST_F(Channel73, RightClicksInThePageAreBlockedButNotOnTheSkin)
