@@ -175,7 +175,7 @@ void WebBrowser::Navigate(const QString& url)
 void WebBrowser::Navigate(const QString& url, const QVariant& Flags, const QVariant& TargetFrameName,
                           const QVariant& PostData, const QVariant& Headers)
 {
-    perform([=, this] { startNavigation(url, PostData, Headers, true, Flags, TargetFrameName); });
+    perform([=, this] { startNavigation(url, PostData, Headers, Flags, TargetFrameName); });
 }
 
 void WebBrowser::Stop()
@@ -212,12 +212,12 @@ void WebBrowser::RunScript(const QString& script, std::function<void(const QVari
 }
 
 void WebBrowser::startNavigation(const QString& urlText, const QVariant& postData, const QVariant& headers,
-                                 bool raiseEvent, QVariant flags, QVariant target)
+                                 QVariant flags, QVariant target)
 {
     QString url = urlText;
     QVariant body = postData;
     QVariant extra = headers;
-    if (raiseEvent && raiseBeforeNavigate(url, flags, target, body, extra))
+    if (raiseBeforeNavigate(url, flags, target, body, extra))
         return;
 
     const QUrl engineUrl = toEngineUrl(url);

@@ -91,8 +91,9 @@ private:
     template <typename F>
     void raise(F&& f);
 
-    void startNavigation(const QString& url, const QVariant& postData, const QVariant& headers, bool raiseEvent,
-                         QVariant flags, QVariant target);
+    // Raises OnBeforeNavigate2 for a load of our own, then starts it unless cancelled.
+    void startNavigation(const QString& url, const QVariant& postData, const QVariant& headers, QVariant flags,
+                         QVariant target);
 
     QWebEngineView* m_view = nullptr;
     BridgePage* m_page = nullptr;

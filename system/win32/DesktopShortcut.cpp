@@ -203,25 +203,4 @@ void CreateDesktopShortcutIn(const fs::path& desktopDir, const fs::path& program
     }
 }
 
-void CreateDesktopShortcut(const fs::path& program, const fs::path& icon)
-{
-    try {
-        CreateDesktopShortcutIn(DesktopDirectory(), program, icon);
-    } catch (...) {
-    }
-}
-
-void CreateDesktopShortcut(const fs::path& icon)
-{
-    try {
-        CreateDesktopShortcut(RunningProgram(), icon);
-    } catch (...) {
-    }
-}
-
-void CreateDesktopShortcut()
-{
-    CreateDesktopShortcut(fs::path());
-}
-
 }  // namespace velmora::sys
