@@ -12,8 +12,7 @@ namespace {
 
 TEST(Channel10, ScrollBarsAreHiddenOnTheRightElement)
 {
-    startClient();
-    ASSERT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL().contains("login.html?ch=10"); }));
+    ASSERT_TRUE(startClientOnLoginPage(10));
     struct Case {
         const char* page;
         const char* hidden;
