@@ -1,13 +1,11 @@
 #include "browser/WebBrowser.h"
 
+#include "browser/BridgeMessage.h"
 #include "browser/BrowserProfile.h"
 #include "browser/FormEncoding.h"
 #include "browser/HandlerGuard.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -367,10 +365,10 @@ int WebBrowser::takeExpected(const QUrl& url)
 
 bool WebBrowser::bridgeMessage(const QString& message, QString* answer)
 {
-    const QJsonObject m = QJsonDocument::fromJson(message.toUtf8()).object();
-    const QString kind = m.value(QLatin1String("k")).toString();
-    const QString url = m.value(QLatin1String("url")).toString();
-    const bool top = m.value(QLatin1String("top")).toBool();
+    const BridgeMessage m = parseBridgeMessage(message);
+    const QString& kind = m.kind;
+    const QString& url = m.url;
+    const bool top = m.top;
     *answer = QStringLiteral("go");
 
     ++g_bridgeDepth;
@@ -386,29 +384,14 @@ bool WebBrowser::bridgeMessage(const QString& message, QString* answer)
         } else if (url != QLatin1String("about:blank") && url != QLatin1String("about:srcdoc") && !isErrorPage(url)) {
             raiseNavigateComplete(url);
         }
-    } else if (kind == QLatin1String("nav") && !m.value(QLatin1String("sameDoc")).toBool()) {
+    } else if (kind == QLatin1String("nav") && !m.sameDocument) {
         QString rawUrl = url;
         QVariant flags(0);
-        QVariant target(m.value(QLatin1String("target")).toString());
+        QVariant target(m.target);
         QVariant postData;
         QVariant headers;
-        if (m.value(QLatin1String("method")).toString() == QLatin1String("POST")) {
-            QList<FormEntry> entries;
-            for (const QJsonValue& v : m.value(QLatin1String("entries")).toArray()) {
-                const QJsonArray e = v.toArray();
-                FormEntry entry;
-                entry.name = e.at(0).toString();
-                entry.value = e.at(1).toString();
-                if (e.size() > 2) {
-                    entry.isFile = true;
-                    entry.fileName = e.at(2).toString();
-                    entry.fileType = e.at(3).toString();
-                }
-                entries.append(entry);
-            }
-            const EncodedForm form = encodeForm(m.value(QLatin1String("enctype")).toString(),
-                                                m.value(QLatin1String("charset")).toString(), entries,
-                                                makeFormBoundary());
+        if (m.method == QLatin1String("POST")) {
+            const EncodedForm form = encodeForm(m.enctype, m.charset, m.entries, makeFormBoundary());
             postData = QVariant(form.body);
             headers = QVariant(QStringLiteral("Content-Type: %1\r\n").arg(form.contentType));
         }
