@@ -3,6 +3,7 @@
 #include "app/Forms.h"
 #include "browser/BrowserProfile.h"
 #include "browser/HandlerGuard.h"
+#include "browser/WebBrowser.h"
 #include "cachecleaner/CleanCache.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
@@ -41,6 +42,18 @@ void showException(std::exception_ptr error)
 }
 
 }  // namespace
+
+void endBySystem()
+{
+    if (!g_ending) {
+        if (Form2)
+            Form2->WebBrowser1->Stop();
+        if (Form1)
+            Form1->WebBrowser1->Stop();
+    }
+    // Asked again, it also ends any loop started since (a page's dialog).
+    endProgram();
+}
 
 void prepareEnvironment()
 {

@@ -11,6 +11,10 @@ void createWindows();
 // so the engine writes its cookies out.
 void destroyWindows(bool releaseProfile = true);
 
+// The system asked the program to end (a signal): the pages stop and the
+// event loop returns, to the same teardown as the windows' own exits.
+void endBySystem();
+
 // Settings every run needs before the application object exists.
 void prepareEnvironment();
 

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/SignalEnding.h"
 #include "app/Startup.h"
 #include "browser/HandlerGuard.h"
 
@@ -9,8 +10,11 @@ int main(int, char** argv)
     int argc = 1;
     char* args[] = {argv[0], nullptr};
     velmora::Application app(argc, args);
+    velmora::endOnSystemSignals(velmora::endBySystem);
     try {
         velmora::createWindows();
+        // The engine has reset the signal handlers while starting up.
+        velmora::endOnSystemSignals(velmora::endBySystem);
         app.exec();
     } catch (...) {
         velmora::reportEscapedException(std::current_exception());

@@ -1,17 +1,55 @@
 #include "browser/BrowserProfile.h"
 
+#include "browser/ProfileSlot.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
 namespace velmora {
 namespace {
 QWebEngineProfile* g_profile = nullptr;
+
+// The claim lasts as long as the process: the engine may still be writing
+// the profile after it is released, until it shuts down with the program.
+std::unique_ptr<ProfileSlot>& claimedSlot()
+{
+    static std::unique_ptr<ProfileSlot> slot;
+    return slot;
+}
+
+// Where the engine keeps its named profiles' folders.
+QString profilesFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.") + QCoreApplication::applicationName();
+    return base + QStringLiteral("/QtWebEngine");
+}
+
+QWebEngineProfile* createProfile()
+{
+    if (!claimedSlot())
+        claimedSlot() = ProfileSlot::claim(profilesFolder());
+    // With every profile in use by other clients this one keeps nothing on
+    // disk rather than share a profile with another process.
+    if (!claimedSlot())
+        return new QWebEngineProfile();
+    return new QWebEngineProfile(claimedSlot()->name());
+}
+}  // namespace
+
+QString BrowserProfile::profilesFolder()
+{
+    return velmora::profilesFolder();
 }
 
 QWebEngineProfile* BrowserProfile::shared()
 {
     if (!g_profile) {
-        g_profile = new QWebEngineProfile(QStringLiteral("velmora"));
+        g_profile = createProfile();
         g_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
         g_profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
         QWebEngineSettings* settings = g_profile->settings();

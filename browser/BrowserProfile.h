@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QString>
+
 class QWebEngineProfile;
 
 namespace velmora {
 
 // The one persistent engine profile both windows share, so cookies and cache
 // outlive a run like a normal browser's. Pages must be gone before release().
+// Each running client has a profile of its own (see ProfileSlot): the first
+// keeps "velmora", clients running beside it get "velmora-2" and so on.
 class BrowserProfile {
 public:
     static QWebEngineProfile* shared();
@@ -14,6 +18,8 @@ public:
     // Asks the engine to clear the profile's HTTP cache; cookies are kept.
     // The engine gives no completion signal: the request runs in the background.
     static void clearHttpCache();
+    // The folder that holds the named profiles' folders and their locks.
+    static QString profilesFolder();
 };
 
 }  // namespace velmora

@@ -1,0 +1,247 @@
+// The built client as the system runs it: started as a process of its own
+// (its login page is the fixture server's account page, which logs in with
+// the account its profile keeps), ended by the system's signals, and started
+// twice at once.
+#include "tests/e2e/ClientHarness.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+using namespace velmora::test;
+
+namespace {
+
+// One client process with its own home folder (its engine profiles live there).
+class Client {
+public:
+    explicit Client(const QString& home) : m_home(home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("VELMORA_FIXTURE_PORT"), QString::number(server().port()));
+        m_process.setProcessEnvironment(env);
+        QDir(home).mkpath(QStringLiteral("Desktop"));
+        m_process.setStandardOutputFile(home + QStringLiteral("/client.out"), QIODevice::Append);
+        m_process.setStandardErrorFile(home + QStringLiteral("/client.out"), QIODevice::Append);
+    }
+    ~Client()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    bool start()
+    {
+        m_process.start(QStringLiteral(VELMORA_FIXTURE_CLIENT), {});
+        return m_process.waitForStarted(30000);
+    }
+    void signal(int signo) { ::kill(static_cast<pid_t>(m_process.processId()), signo); }
+    // Whether it ended by itself within the limit, normally and with exit code 0.
+    ::testing::AssertionResult endsCleanly(int timeoutMs = 60000)
+    {
+        if (!waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
+            return ::testing::AssertionFailure() << "still running";
+        if (m_process.exitStatus() != QProcess::NormalExit)
+            return ::testing::AssertionFailure() << "died (" << m_process.exitCode() << ")";
+        if (m_process.exitCode() != 0)
+            return ::testing::AssertionFailure() << "exit code " << m_process.exitCode();
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    QString m_home;
+    QProcess m_process;
+};
+
+struct Report {
+    QString account;
+    bool hadAccount = false;
+    QString cookie;
+};
+
+QString cookieOf(const QJsonObject& request)
+{
+    return request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("Cookie")).toString();
+}
+
+// What the account pages told the server so far, oldest first.
+QList<Report> reports()
+{
+    static const QRegularExpression re(QStringLiteral("^/report\\?account=(\\w+)&had=([01])$"));
+    QList<Report> found;
+    for (const QJsonObject& r : server().requests()) {
+        const QRegularExpressionMatch m = re.match(r.value(QStringLiteral("path")).toString());
+        if (m.hasMatch())
+            found.append({m.captured(1), m.captured(2) == QLatin1String("1"), cookieOf(r)});
+    }
+    return found;
+}
+
+QList<Report> waitForReports(int count)
+{
+    waitUntil([&] { return reports().size() >= count; }, 90000);
+    return reports();
+}
+
+// The game page's questions to its server for one account, with their cookies.
+QStringList tickCookiesOf(const QString& account)
+{
+    QStringList cookies;
+    for (const QJsonObject& r : server().requests())
+        if (r.value(QStringLiteral("path")).toString().startsWith(QStringLiteral("/tick?as=") + account + QLatin1Char('&')))
+            cookies.append(cookieOf(r));
+    return cookies;
+}
+
+QString accountCookie(const QString& account)
+{
+    return QStringLiteral("velmora_account=") + account;
+}
+
+class ClientProcess : public ::testing::TestWithParam<int> {};
+
+// A cookie the page set just before the system ends the client is there at
+// the next start: the signal ends it through its orderly teardown, code 0.
+TEST_P(ClientProcess, EndsInOrderOnTheSignalAndKeepsTheCookieAPageJustSet)
+{
+    const int signo = GetParam();
+    QTemporaryDir home;
+    server().clearLog();
+    QString account;
+    {
+        Client client(home.path());
+        ASSERT_TRUE(client.start());
+        const QList<Report> first = waitForReports(1);
+        // Signalled the moment the page's report arrives.
+        client.signal(signo);
+        ASSERT_EQ(first.size(), 1) << "the account page never reported";
+        EXPECT_FALSE(first[0].hadAccount);
+        account = first[0].account;
+        ASSERT_TRUE(first[0].cookie.contains(accountCookie(account))) << "the page had not set its cookie";
+        EXPECT_TRUE(client.endsCleanly()) << "signal " << signo;
+    }
+
+    server().clearLog();
+    Client again(home.path());
+    ASSERT_TRUE(again.start());
+    const QJsonObject login = server().waitForRequest(QStringLiteral("/account.html"), 90000);
+    EXPECT_TRUE(cookieOf(login).contains(accountCookie(account))) << "cookie lost: " << cookieOf(login).toStdString();
+    const QList<Report> second = waitForReports(1);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_TRUE(second[0].hadAccount);
+    EXPECT_EQ(second[0].account, account);
+    again.signal(SIGTERM);
+    EXPECT_TRUE(again.endsCleanly());
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemSignals, ClientProcess, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "SIGTERM"
+                                                : info.param == SIGINT ? "SIGINT"
+                                                                       : "SIGHUP");
+                         });
+
+// Logs in once alone, ends in order, and returns the account its profile keeps.
+QString firstAccount(const QString& home)
+{
+    server().clearLog();
+    Client client(home);
+    if (!client.start())
+        return {};
+    const QList<Report> r = waitForReports(1);
+    client.signal(SIGTERM);
+    if (r.size() != 1 || r[0].hadAccount || !client.endsCleanly())
+        return {};
+    return r[0].account;
+}
+
+TEST(TwoClients, StartedTogetherPlayTwoAccountsAndTheFirstKeepsItsLogin)
+{
+    QTemporaryDir home;
+    const QString first = firstAccount(home.path());
+    ASSERT_FALSE(first.isEmpty());
+    const QString profiles = home.path() + QStringLiteral("/.local/share/velmora-fixture-client/QtWebEngine/");
+    EXPECT_TRUE(QDir(profiles + QStringLiteral("velmora")).exists()) << "not the usual profile";
+
+    server().clearLog();
+    QString second;
+    {
+        Client a(home.path()), b(home.path());
+        ASSERT_TRUE(a.start());
+        ASSERT_TRUE(b.start());
+        const QList<Report> r = waitForReports(2);
+        ASSERT_EQ(r.size(), 2);
+        // One of them has the usual profile and its login; the other a fresh one.
+        const Report& kept = r[0].hadAccount ? r[0] : r[1];
+        const Report& fresh = r[0].hadAccount ? r[1] : r[0];
+        EXPECT_TRUE(kept.hadAccount);
+        EXPECT_EQ(kept.account, first);
+        EXPECT_FALSE(fresh.hadAccount) << "both clients share one profile";
+        ASSERT_NE(fresh.account, first);
+        second = fresh.account;
+        EXPECT_TRUE(QDir(profiles + QStringLiteral("velmora-2")).exists());
+
+        // Both game pages keep asking their server, each with its own login.
+        ASSERT_TRUE(waitUntil([&] { return tickCookiesOf(first).size() >= 4 && tickCookiesOf(second).size() >= 4; },
+                              90000))
+            << "the two games did not both run";
+        for (const QString& account : {first, second})
+            for (const QString& cookie : tickCookiesOf(account))
+                EXPECT_TRUE(cookie.contains(accountCookie(account))) << account.toStdString() << " sent " << cookie.toStdString();
+
+        a.signal(SIGTERM);
+        b.signal(SIGTERM);
+        EXPECT_TRUE(a.endsCleanly());
+        EXPECT_TRUE(b.endsCleanly());
+    }
+
+    server().clearLog();
+    Client alone(home.path());
+    ASSERT_TRUE(alone.start());
+    const QList<Report> r = waitForReports(1);
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_TRUE(r[0].hadAccount);
+    EXPECT_EQ(r[0].account, first) << "the usual profile lost its login";
+    alone.signal(SIGTERM);
+    EXPECT_TRUE(alone.endsCleanly());
+}
+
+// A client that died (killed, crashed) leaves its lock behind: the next start
+// takes its profile over instead of moving to a fresh one.
+TEST(TwoClients, AClientThatDiedLeavesItsProfileToTheNextStart)
+{
+    QTemporaryDir home;
+    const QString first = firstAccount(home.path());
+    ASSERT_FALSE(first.isEmpty());
+    {
+        server().clearLog();
+        Client killed(home.path());
+        ASSERT_TRUE(killed.start());
+        ASSERT_EQ(waitForReports(1).size(), 1);
+        killed.signal(SIGKILL);
+        ASSERT_FALSE(killed.endsCleanly());
+    }
+    server().clearLog();
+    Client next(home.path());
+    ASSERT_TRUE(next.start());
+    const QList<Report> r = waitForReports(1);
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_TRUE(r[0].hadAccount) << "started on a fresh profile";
+    EXPECT_EQ(r[0].account, first);
+    next.signal(SIGTERM);
+    EXPECT_TRUE(next.endsCleanly());
+}
+
+}  // namespace
