@@ -2,6 +2,7 @@
 
 #include "app/Forms.h"
 #include "browser/BrowserProfile.h"
+#include "browser/EngineFlags.h"
 #include "browser/HandlerGuard.h"
 #include "browser/WebBrowser.h"
 #include "cachecleaner/CleanCache.h"
@@ -65,6 +66,7 @@ void prepareEnvironment()
         !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", clientEngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
 }
 
 void createWindows()

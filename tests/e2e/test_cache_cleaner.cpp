@@ -75,20 +75,6 @@ protected:
         }, timeoutMs);
     }
 
-    // Whether the shown document can still fetch from its own server.
-    static bool pageReachesServer(const QString& path)
-    {
-        evaluate(browser(), QStringLiteral("window.probe = ''; fetch('%1').then(r => r.text())"
-                                           ".then(() => probe = 'ok', e => probe = 'error: ' + e); 'started'")
-                                .arg(path));
-        QString outcome;
-        waitUntil([&] {
-            outcome = evaluate(browser(), QStringLiteral("window.probe")).toString();
-            return !outcome.isEmpty();
-        }, 10000);
-        return outcome == QLatin1String("ok");
-    }
-
     // Requests the server received for exactly this path and query.
     static QList<QJsonObject> requestsFor(const QString& path)
     {
@@ -187,22 +173,61 @@ TEST_F(CacheCleaner, CleaningRefetchesACachedPageWithTheCookieStillSentAndEmptie
     EXPECT_TRUE(evaluate(browser(), QStringLiteral("document.cookie")).toString().contains(expectedCookie));
 }
 
-// Fails with this engine version: once it has cleared its cache it swaps
-// its network stack, and a document loaded before that fails every request
-// ("Failed to fetch") until it is loaded anew, so a running game page loses
-// its server. Enable once the clean brings the shown pages back.
-TEST_F(CacheCleaner, DISABLED_TheShownPageStillReachesItsServerAfterAClean)
+// The engine swaps its network stack once it has cleared its cache; a page
+// loaded before that must not lose its server: a game page asking its server
+// every half second keeps being answered, with its login cookie.
+TEST_F(CacheCleaner, AGamePageKeepsReachingItsServerWithItsCookieAfterAClean)
 {
     const QString token = uniqueToken();
-    ASSERT_TRUE(load(server().url(QStringLiteral("cache_away.html?run=") + token)));
-    ASSERT_TRUE(pageReachesServer(QStringLiteral("/echo?before=") + token));
+    const QString tick = QStringLiteral("/tick?run=") + token;
+    const QString cached = QStringLiteral("cache_page.html?cache=1&probe=") + token;
+    const QString expectedCookie = QStringLiteral("velmora_test=") + token;
+    auto ticks = [&] {
+        QList<QJsonObject> found;
+        for (const QJsonObject& r : server().requests())
+            if (r.value(QStringLiteral("path")).toString().startsWith(tick + QLatin1Char('&')))
+                found.append(r);
+        return found;
+    };
+
+    ASSERT_TRUE(load(server().url(QStringLiteral("cookie?value=") + token)));
+    ASSERT_TRUE(load(server().url(QStringLiteral("ticker.html?run=") + token)));
+    ASSERT_TRUE(waitUntil([&] { return ticks().size() >= 2; }, 30000)) << "the page never asked its server";
+    evaluate(browser(), QStringLiteral("window.sameDocument = '%1'").arg(token));
+
+    // A page of the launcher's browser tells when the engine has really
+    // cleared its cache: a page it keeps is fetched again.
+    velmora::WebBrowser* other = Form1->WebBrowser1;
+    auto loadOther = [&](const QString& url, int timeoutMs) {
+        other->Navigate(url);
+        return waitUntil([&] {
+            return evaluate(other, QStringLiteral("location.href + '|' + document.readyState")).toString() ==
+                   url + QStringLiteral("|complete");
+        }, timeoutMs);
+    };
+    ASSERT_TRUE(loadOther(server().url(cached), 60000));
+    ASSERT_TRUE(loadOther(server().url(QStringLiteral("cache_away.html?run=") + token), 60000));
+    ASSERT_TRUE(loadOther(server().url(cached), 60000));
+    ASSERT_EQ(requestsFor(QLatin1Char('/') + cached).size(), 1) << "the probe page was not cached";
 
     ASSERT_TRUE(withCleaner([] { cleanBothCaches(1); }));
 
-    int attempt = 0;
-    EXPECT_TRUE(waitUntil([&] {
-        return pageReachesServer(QStringLiteral("/echo?after=%1&attempt=%2").arg(token).arg(++attempt));
-    }, 60000)) << "the page lost its server after the clean";
+    ASSERT_TRUE(waitUntil([&] {
+        return loadOther(server().url(QStringLiteral("cache_away.html?run=") + token), 10000) &&
+               loadOther(server().url(cached), 10000) && requestsFor(QLatin1Char('/') + cached).size() >= 2;
+    }, 120000)) << "the engine never cleared its cache";
+
+    // From here on the page must go on being answered: ten more of its
+    // half-second questions reach the server within a generous limit.
+    const qsizetype seen = ticks().size();
+    EXPECT_TRUE(waitUntil([&] { return ticks().size() >= seen + 10; }, 30000))
+        << "the page lost its server after the clean: "
+        << evaluate(browser(), QStringLiteral("failed + ' failed, last: ' + lastError")).toString().toStdString();
+    const QList<QJsonObject> all = ticks();
+    for (qsizetype i = seen; i < all.size(); ++i)
+        EXPECT_TRUE(cookieOf(all[i]).contains(expectedCookie)) << "cookie lost: " << cookieOf(all[i]).toStdString();
+    EXPECT_EQ(evaluate(browser(), QStringLiteral("window.sameDocument")).toString(), token)
+        << "the page was loaded anew: the game would have lost its state";
 }
 
 TEST_F(CacheCleaner, TwoCleansLeaveFourLinesAndReopeningShowsTheDialogAsLeft)
