@@ -23,7 +23,11 @@ public:
         return static_cast<uint8_t>(m_bytes[m_pos++]);
     }
     // A 16-bit value: the range of window-system coordinates.
-    int int16() { return static_cast<int16_t>(uint16_t(byte()) << 8 | byte()); }
+    int int16()
+    {
+        const uint16_t high = byte();
+        return static_cast<int16_t>(uint16_t(high << 8 | byte()));
+    }
     int uint15() { return int16() & 0x7fff; }
     // Bytes up to the next NUL (or the end).
     QByteArray field()
