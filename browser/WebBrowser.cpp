@@ -5,7 +5,6 @@
 #include "browser/HandlerGuard.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,13 +14,11 @@
 #include <QVBoxLayout>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInfo>
-#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -112,21 +109,6 @@ void installStartGameScheme(QWebEngineProfile* profile)
         profile->installUrlSchemeHandler(kStartGameScheme, new EmptyDocumentHandler(profile));
 }
 
-// Nothing a page-opened window asks for reaches the network.
-class BlockAllRequests : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override { info.block(true); }
-};
-
-QWebEngineUrlRequestInterceptor* blockAllRequests()
-{
-    static QPointer<QWebEngineUrlRequestInterceptor> blocker;
-    if (!blocker)
-        blocker = new BlockAllRequests(QCoreApplication::instance());
-    return blocker;
-}
-
 // Navigation flags of the browser control that the engine has an equivalent for.
 constexpr int kNavNoHistory = 0x2;
 constexpr int kNavNoReadFromCache = 0x4;
@@ -157,48 +139,21 @@ void WebBrowser::registerSchemes()
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-// Receives the first address a page-opened window would load, reports it and
-// never loads anything itself.
-class NewWindowCatcher : public QWebEnginePage {
-public:
-    NewWindowCatcher(QWebEngineProfile* profile, WebBrowser* owner) : QWebEnginePage(profile, owner), m_owner(owner)
-    {
-        // The engine starts the new window's first load at once: a javascript:
-        // address would run here, so this page runs no script at all.
-        settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-        // The engine runs such an address in the new window before this page
-        // takes the window over; what it sends out is stopped here.
-        setUrlRequestInterceptor(blockAllRequests());
-        // Other programs' addresses (a messenger's link) must reach the
-        // decision below; refusing them all here would drop them unseen. The
-        // engine only hands an address to the desktop when that decision
-        // accepts it, and it never does.
-        settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
-        QTimer::singleShot(10000, this, [this] { deleteLater(); });
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
-    {
-        if (isMainFrame && !m_done) {
-            m_done = true;
-            if (m_owner)
-                m_owner->onNewWindowAddress(url);
-            QTimer::singleShot(0, this, [this] { deleteLater(); });
-        }
-        return false;
-    }
-
-private:
-    QPointer<WebBrowser> m_owner;
-    bool m_done = false;
-};
-
 class BridgePage : public QWebEnginePage {
 public:
     BridgePage(QWebEngineProfile* profile, WebBrowser* owner) : QWebEnginePage(profile, owner), m_owner(owner)
     {
         scripts().insert(bridgeScript());
+        // A new window is reported by the address it asks for and never made:
+        // a window the engine made would load that address first, and a
+        // javascript: or data: address would run there.
+        connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+            const QUrl url = request.requestedUrl();
+            QMetaObject::invokeMethod(m_owner, [owner = QPointer<WebBrowser>(m_owner), url] {
+                if (owner)
+                    owner->onNewWindowAddress(url);
+            }, Qt::QueuedConnection);
+        });
     }
 
 protected:
@@ -218,7 +173,7 @@ protected:
 
     QWebEnginePage* createWindow(WebWindowType) override
     {
-        return new NewWindowCatcher(profile(), m_owner);
+        return nullptr;  // no window is ever hosted
     }
 
 private:

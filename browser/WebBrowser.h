@@ -19,7 +19,6 @@ class QWebEngineLoadingInfo;
 namespace velmora {
 
 class BridgePage;
-class NewWindowCatcher;
 
 // The embedded browser of both windows: one engine view and page with the
 // operations and events the windows rely on. Navigations are reported once,
@@ -69,7 +68,6 @@ public:
 
 private:
     friend class BridgePage;
-    friend class NewWindowCatcher;
 
     struct Expected {
         QUrl url;

@@ -370,8 +370,9 @@ TEST_F(GameChannel73, NewWindowsOfTheGamePageGoOutOnlyForWebAddresses)
     const QStringList schemes = {"http", "https", "file", "chatim"};
     for (const QString& scheme : schemes)
         QDesktopServices::setUrlHandler(scheme, &opened, "open");
-    gameScript("window.open('file:///etc/passwd'); window.open(\"javascript:fetch('/ran?by=game')\"); "
-               "window.open('chatim://talk?uin=1'); window.open('https://partner.example/topup?from=game'); 'ok'");
+    gameScript("window.open('file:///etc/passwd'); window.open(\"javascript:fetch('" + server().url("ran?by=game") +
+               "')\"); window.open('chatim://talk?uin=1'); window.open('https://partner.example/topup?from=game'); "
+               "'ok'");
     ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }));
     gameScript("'settled'");
     ASSERT_EQ(opened.urls.size(), 1);
@@ -420,19 +421,22 @@ TEST_F(GameChannel73, NavigateTakesTheTargetFrameAndTheFlagsTheEngineHas)
     ASSERT_FALSE(request.isEmpty());
     EXPECT_EQ(header(request, "Cache-Control"), "no-cache");
 
-    // No history entry: the page's history does not grow.
+    // No history entry: the page's history grows by a plain load only.
     ASSERT_TRUE(openFrames());
-    const int before = gameScript("String(history.length)").toInt();
-    browser->Navigate(server().url("echo?title=nohistory"), 2, QVariant(), QVariant(), QVariant());
-    ASSERT_TRUE(waitUntil([&] {
-        return browser->LocationURL().endsWith("title=nohistory") && gameScript("document.readyState") == "complete";
-    }));
-    EXPECT_EQ(gameScript("String(history.length)").toInt(), before);
-    browser->Navigate(server().url("echo?title=withhistory"));
-    ASSERT_TRUE(waitUntil([&] {
-        return browser->LocationURL().endsWith("title=withhistory") && gameScript("document.readyState") == "complete";
-    }));
-    EXPECT_EQ(gameScript("String(history.length)").toInt(), before + 1);
+    auto loadAndCount = [&](const char* title, int flags) {
+        browser->Navigate(server().url(QStringLiteral("echo?title=%1").arg(title)), flags, QVariant(), QVariant(),
+                          QVariant());
+        EXPECT_TRUE(waitUntil([&] {
+            return browser->LocationURL().endsWith(QStringLiteral("title=%1").arg(title)) &&
+                   gameScript("document.readyState") == "complete";
+        })) << title;
+        return gameScript("String(history.length)").toInt();
+    };
+    const int first = loadAndCount("withhistory", 0);
+    const int replaced = loadAndCount("nohistory", 2);
+    const int second = loadAndCount("withhistoryagain", 0);
+    EXPECT_EQ(replaced, first);
+    EXPECT_EQ(second, first + 1);
 }
 
 TEST_F(GameChannel73, ScreenshotsInBothModes)
