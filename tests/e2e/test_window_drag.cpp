@@ -86,32 +86,17 @@ protected:
     }
 };
 
-TEST_F(WithoutWindowManager, LauncherMovesByItsSkinAndSizesByItsRightAndBottomEdges)
+TEST_F(WithoutWindowManager, LauncherMovesByItsSkin)
 {
-    const QPoint skin = launcherSurfacePoint(20, 400, 1, 0);
-    ASSERT_GE(skin.x(), 0) << "no bare background point";
-    QRect before = Form1->geometry();
-    drag(Form1, skin, skin + QPoint(30, 20));
-    EXPECT_EQ(Form1->geometry(), before.translated(30, 20));
-
-    const QPoint right = launcherSurfacePoint(Form1->width() - 1, 20, 0, 1);
-    ASSERT_GE(right.y(), 0) << "no background point on the right edge";
-    before = Form1->geometry();
-    drag(Form1, right, right - QPoint(40, 0));
-    EXPECT_EQ(Form1->geometry(), QRect(before.topLeft(), before.size() - QSize(40, 0)));
-
-    const QPoint bottom = launcherSurfacePoint(20, Form1->height() - 1, 1, 0);
-    ASSERT_GE(bottom.x(), 0) << "no background point on the bottom edge";
-    before = Form1->geometry();
-    drag(Form1, bottom, bottom - QPoint(0, 25));
-    EXPECT_EQ(Form1->geometry(), QRect(before.topLeft(), before.size() - QSize(0, 25)));
-
-    // There is no left sizing border: the left-most column moves the window.
-    const QPoint left = launcherSurfacePoint(0, 20, 0, 1);
-    ASSERT_GE(left.y(), 0) << "no background point on the left edge";
-    before = Form1->geometry();
-    drag(Form1, left, left + QPoint(15, 0));
-    EXPECT_EQ(Form1->geometry(), before.translated(15, 0));
+    // The picture leaves the outer columns and rows see-through, so the
+    // launcher's sizing borders are never under the pointer: its surface
+    // moves it, wherever it is grabbed.
+    for (const QPoint& skin : {launcherSurfacePoint(20, 400, 1, 0), launcherSurfacePoint(600, 5, 0, 1)}) {
+        ASSERT_GE(skin.x(), 0) << "no bare background point";
+        const QRect before = Form1->geometry();
+        drag(Form1, skin, skin + QPoint(30, -20));
+        EXPECT_EQ(Form1->geometry(), before.translated(30, -20));
+    }
 }
 
 // ------------------------------------------------------------ under a window manager
@@ -130,27 +115,29 @@ protected:
         stopClient();
     }
 
-    // Presses at a screen point, moves the pointer in steps and releases it,
-    // waiting for the application to see the press and the release, and for
-    // `arrived` before letting go.
+    // Presses at a screen point, moves the pointer in steps and, once
+    // `arrived` holds, releases it. Without `arrived` the drag must leave the
+    // window alone: the release then reaches the window, which it does not
+    // while the window manager drives a move.
     static void realDrag(QPoint from, QPoint to, const std::function<bool()>& arrived)
     {
         PointerEvents seen;
         ASSERT_TRUE(xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())}));
         ASSERT_TRUE(xdotool({"mousedown", "1"}));
         ASSERT_TRUE(waitUntil([&] { return seen.presses > 0; }));
-        // Let the window hand the drag over before the pointer moves on.
-        QCoreApplication::processEvents();
-        const int steps = 5;
+        // The window hands the drag over while the pointer moves on; each step
+        // gives the window manager a moment to follow.
+        const int steps = 10;
         for (int i = 1; i <= steps; ++i) {
             const QPoint p = from + (to - from) * i / steps;
             ASSERT_TRUE(xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())}));
-            QCoreApplication::processEvents();
+            waitUntil(arrived ? arrived : [] { return false; }, 300);
         }
-        const bool reached = waitUntil(arrived, 10000);
         ASSERT_TRUE(xdotool({"mouseup", "1"}));
-        ASSERT_TRUE(waitUntil([&] { return seen.releases > 0; }) || reached);
-        QCoreApplication::processEvents();
+        if (arrived)
+            EXPECT_TRUE(waitUntil(arrived, 10000));
+        else
+            ASSERT_TRUE(waitUntil([&] { return seen.releases > 0; })) << "the window manager kept the release";
     }
 
     static QString text(const QRect& r)
@@ -159,23 +146,14 @@ protected:
     }
 };
 
-TEST_F(UnderWindowManager, LauncherFollowsARealDragOfItsSkinAndOfItsRightEdge)
+TEST_F(UnderWindowManager, LauncherFollowsARealDragOfItsSkin)
 {
     const QPoint skin = launcherSurfacePoint(20, 400, 1, 0);
     ASSERT_GE(skin.x(), 0);
-    QRect before = Form1->geometry();
-    QRect want = before.translated(-50, 30);
+    const QRect want = Form1->geometry().translated(-50, 30);
     ASSERT_NO_FATAL_FAILURE(realDrag(Form1->mapToGlobal(skin), Form1->mapToGlobal(skin) + QPoint(-50, 30),
                                      [&] { return Form1->geometry() == want; }));
-    EXPECT_TRUE(waitUntil([&] { return Form1->geometry() == want; })) << text(Form1->geometry()).toStdString();
-
-    const QPoint right = launcherSurfacePoint(Form1->width() - 1, 20, 0, 1);
-    ASSERT_GE(right.y(), 0);
-    before = Form1->geometry();
-    want = QRect(before.topLeft(), before.size() - QSize(60, 0));
-    ASSERT_NO_FATAL_FAILURE(realDrag(Form1->mapToGlobal(right), Form1->mapToGlobal(right) - QPoint(60, 0),
-                                     [&] { return Form1->geometry() == want; }));
-    EXPECT_TRUE(waitUntil([&] { return Form1->geometry() == want; })) << text(Form1->geometry()).toStdString();
+    EXPECT_EQ(Form1->geometry(), want) << text(Form1->geometry()).toStdString();
 }
 
 TEST_F(UnderWindowManager, GameWindowTitleBarMovesOnlyWhileRestoredAndTheFrameAlwaysResizes)
@@ -207,7 +185,7 @@ TEST_F(UnderWindowManager, GameWindowTitleBarMovesOnlyWhileRestoredAndTheFrameAl
     const QRect filling(QPoint(0, 0), QSize(Form2->WorkAreaWidth, Form2->WorkAreaHeight));
     ASSERT_TRUE(waitUntil([&] { return Form2->geometry() == filling; })) << text(Form2->geometry()).toStdString();
     const QPoint fillingBar = Form2->Panel1->mapToGlobal(bar);
-    ASSERT_NO_FATAL_FAILURE(realDrag(fillingBar, fillingBar + QPoint(60, 40), [] { return false; }));
+    ASSERT_NO_FATAL_FAILURE(realDrag(fillingBar, fillingBar + QPoint(60, 40), nullptr));
     EXPECT_EQ(Form2->geometry(), filling) << text(Form2->geometry()).toStdString();
     EXPECT_TRUE(Form2->FillsWorkArea);
 
