@@ -10,7 +10,12 @@
 #include "launcher/EnterForm.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 TForm2* Form2 = nullptr;
 
@@ -42,6 +47,29 @@ void showException(std::exception_ptr error)
     box.exec();
 }
 
+// The system's own dialogs (the exit question's buttons) speak the system's
+// language, and the forms get the face they were designed in: Wine's fonts
+// carry one with Tahoma's metrics where the system has no Tahoma.
+void installLanguageAndFonts()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+        return;
+    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
+        if (QFileInfo::exists(QString::fromLatin1(file)))
+            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    }
+}
+
 }  // namespace
 
 void endBySystem()
@@ -67,6 +95,7 @@ void prepareEnvironment()
         qputenv("QT_QPA_PLATFORM", "xcb");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", clientEngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
+    WebBrowser::registerSchemes();
 }
 
 void createWindows()
@@ -74,6 +103,7 @@ void createWindows()
     QApplication::setQuitOnLastWindowClosed(false);
     g_ending = false;
     setExceptionReporter(showException);
+    installLanguageAndFonts();
 
     Form1 = new TForm1();
     Form1->EndProgram = endProgram;
@@ -81,6 +111,10 @@ void createWindows()
     Form2 = new TForm2();
     Form2->EndProcess = endProgram;
     Form2->CacheCleaner = Form3;
+    Form2->NewWindowRequested = [](const QString& url) {
+        if (Form1)
+            Form1->openNewWindow(url);
+    };
 }
 
 void destroyWindows(bool releaseProfile)

@@ -5,17 +5,24 @@
 #include "browser/FormEncoding.h"
 #include "browser/HandlerGuard.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+
+#include <algorithm>
 
 namespace velmora {
 namespace {
@@ -69,39 +76,82 @@ bool isErrorPage(const QString& url)
     return url.startsWith(QLatin1String("chrome-error:"));
 }
 
+// Start-game addresses use this scheme, which the engine's URL type cannot
+// hold ("client://loadgame|http://..."). The engine loads them as an empty
+// document, so such a navigation completes and the page reports its address
+// exactly as given.
+const QByteArray kStartGameScheme = QByteArrayLiteral("client");
+
+bool isStartGameSchemeUrl(const QUrl& url)
+{
+    return url.scheme() == QLatin1String(kStartGameScheme);
+}
+
+class EmptyDocumentHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        auto* body = new QBuffer(job);
+        body->setData(QByteArrayLiteral("<!DOCTYPE html><html><head><title></title></head><body></body></html>"));
+        body->open(QIODevice::ReadOnly);
+        job->reply(QByteArrayLiteral("text/html"), body);
+    }
+};
+
+void installStartGameScheme(QWebEngineProfile* profile)
+{
+    if (QWebEngineUrlScheme::schemeByName(kStartGameScheme).name().isEmpty())
+        return;  // not registered in this process: such addresses stay unloadable
+    if (!profile->urlSchemeHandler(kStartGameScheme))
+        profile->installUrlSchemeHandler(kStartGameScheme, new EmptyDocumentHandler(profile));
+}
+
+// Navigation flags of the browser control that the engine has an equivalent for.
+constexpr int kNavNoHistory = 0x2;
+constexpr int kNavNoReadFromCache = 0x4;
+
+bool isFrameName(const QString& target)
+{
+    if (target.isEmpty())
+        return false;
+    static const QStringList keywords = {QStringLiteral("_self"), QStringLiteral("_top"), QStringLiteral("_parent"),
+                                         QStringLiteral("_blank"), QStringLiteral("_main"), QStringLiteral("_search"),
+                                         QStringLiteral("_media")};
+    return !keywords.contains(target, Qt::CaseInsensitive);
+}
+
+QString jsString(const QString& text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
 }  // namespace
 
-// Receives the first address a page-opened window would load, reports it and
-// never loads anything itself.
-class NewWindowCatcher : public QWebEnginePage {
-public:
-    NewWindowCatcher(QWebEngineProfile* profile, WebBrowser* owner) : QWebEnginePage(profile, owner), m_owner(owner)
-    {
-        QTimer::singleShot(10000, this, [this] { deleteLater(); });
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
-    {
-        if (isMainFrame && !m_done) {
-            m_done = true;
-            if (m_owner)
-                m_owner->onNewWindowAddress(url);
-            QTimer::singleShot(0, this, [this] { deleteLater(); });
-        }
-        return false;
-    }
-
-private:
-    QPointer<WebBrowser> m_owner;
-    bool m_done = false;
-};
+void WebBrowser::registerSchemes()
+{
+    if (!QWebEngineUrlScheme::schemeByName(kStartGameScheme).name().isEmpty())
+        return;
+    QWebEngineUrlScheme scheme(kStartGameScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
 
 class BridgePage : public QWebEnginePage {
 public:
     BridgePage(QWebEngineProfile* profile, WebBrowser* owner) : QWebEnginePage(profile, owner), m_owner(owner)
     {
         scripts().insert(bridgeScript());
+        // A new window is reported by the address it asks for and never made:
+        // a window the engine made would load that address first, and a
+        // javascript: or data: address would run there.
+        connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+            const QUrl url = request.requestedUrl();
+            QMetaObject::invokeMethod(m_owner, [owner = QPointer<WebBrowser>(m_owner), url] {
+                if (owner)
+                    owner->onNewWindowAddress(url);
+            }, Qt::QueuedConnection);
+        });
     }
 
 protected:
@@ -121,7 +171,7 @@ protected:
 
     QWebEnginePage* createWindow(WebWindowType) override
     {
-        return new NewWindowCatcher(profile(), m_owner);
+        return nullptr;  // no window is ever hosted
     }
 
 private:
@@ -134,6 +184,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new QWebEngineView(this);
+    installStartGameScheme(BrowserProfile::shared());
     m_page = new BridgePage(BrowserProfile::shared(), this);
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
@@ -220,8 +271,18 @@ void WebBrowser::startNavigation(const QString& urlText, const QVariant& postDat
 
     const QUrl engineUrl = toEngineUrl(url);
     m_requestedUrl = url;
-    if (!engineUrl.isValid() || engineUrl.isEmpty())
-        return;  // nothing the engine could load; the event has been raised
+    if (!engineUrl.isValid() || engineUrl.isEmpty()) {
+        // Nothing the engine could load. The control completes such a
+        // navigation (with its error page) under the address as given.
+        if (!url.isEmpty()) {
+            QPointer<WebBrowser> self(this);
+            QMetaObject::invokeMethod(this, [self, url] {
+                if (self)
+                    self->raiseNavigateComplete(url);
+            }, Qt::QueuedConnection);
+        }
+        return;
+    }
     if (url == QLatin1String("about:blank")) {
         m_holdForBlank = true;
         QPointer<WebBrowser> self(this);
@@ -237,21 +298,81 @@ void WebBrowser::startNavigation(const QString& urlText, const QVariant& postDat
     expect(engineUrl, true);
 
     const bool isPost = body.metaType().id() == QMetaType::QByteArray;
-    const QString headerText = extra.toString();
-    if (!isPost && headerText.isEmpty()) {
-        m_page->load(engineUrl);
+    const int flagBits = flags.toInt();
+    QList<std::pair<QByteArray, QByteArray>> headerList;
+    for (const QString& line : extra.toString().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        headerList.append({line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toUtf8()});
+    }
+    if (flagBits & kNavNoReadFromCache) {
+        // What the engine has for "do not answer from the cache": ask every
+        // cache on the way, as a reload does.
+        const auto has = [&](const char* name) {
+            return std::any_of(headerList.begin(), headerList.end(),
+                               [&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+        };
+        if (!has("Cache-Control"))
+            headerList.append({QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache")});
+        if (!has("Pragma"))
+            headerList.append({QByteArrayLiteral("Pragma"), QByteArrayLiteral("no-cache")});
+    }
+
+    // A frame of the current page can only be sent to a plain address: the
+    // engine offers no way to give a frame's load a body or headers.
+    const QString frame = target.toString();
+    if (isFrameName(frame) && !isPost && headerList.isEmpty()) {
+        loadInFrameOrPage(engineUrl, frame, flagBits & kNavNoHistory);
+        return;
+    }
+    if (!isPost && headerList.isEmpty()) {
+        if (flagBits & kNavNoHistory)
+            replaceInPage(engineUrl);
+        else
+            m_page->load(engineUrl);
         return;
     }
     QWebEngineHttpRequest request(engineUrl, isPost ? QWebEngineHttpRequest::Post : QWebEngineHttpRequest::Get);
     if (isPost)
         request.setPostData(body.toByteArray());
-    for (const QString& line : headerText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon <= 0)
-            continue;
-        request.setHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toUtf8());
-    }
+    for (const auto& [name, value] : headerList)
+        request.setHeader(name, value);
     m_page->load(request);
+}
+
+void WebBrowser::loadInFrameOrPage(const QUrl& url, const QString& frame, bool noHistory)
+{
+    // Looked up from the script world the page cannot reach; a page without
+    // a frame of that name gets the address itself.
+    const QString address = url.toString(QUrl::FullyEncoded);
+    const QString script = QStringLiteral(
+                               "(function(n,u,r){var w=window.frames[n];"
+                               "if(!w||w===window)return false;"
+                               "if(r)w.location.replace(u);else w.location.href=u;return true;})(%1,%2,%3)")
+                               .arg(jsString(frame), jsString(address), noHistory ? QStringLiteral("true")
+                                                                                 : QStringLiteral("false"));
+    QPointer<WebBrowser> self(this);
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, url, noHistory](const QVariant& found) {
+        if (!self || found.toBool())
+            return;
+        if (noHistory)
+            self->replaceInPage(url);
+        else
+            self->m_page->load(url);
+    });
+}
+
+void WebBrowser::replaceInPage(const QUrl& url)
+{
+    // The engine keeps no history entry for a load that replaces the current
+    // document; a page without a document yet simply loads.
+    if (m_page->url().isEmpty() || m_page->url() == QUrl(QStringLiteral("about:blank"))) {
+        m_page->load(url);
+        return;
+    }
+    m_page->runJavaScript(QStringLiteral("location.replace(%1)").arg(jsString(url.toString(QUrl::FullyEncoded))),
+                          QWebEngineScript::ApplicationWorld);
 }
 
 // ----------------------------------------------------------------- queueing
@@ -384,6 +505,11 @@ bool WebBrowser::bridgeMessage(const QString& message, QString* answer)
         } else if (url != QLatin1String("about:blank") && url != QLatin1String("about:srcdoc") && !isErrorPage(url)) {
             raiseNavigateComplete(url);
         }
+    } else if (kind == QLatin1String("nav") && !m.sameDocument &&
+               takeExpected(QUrl(url)) == 1) {
+        // One of our own loads driven through the page (a replacing or a
+        // frame's load): announced already, and the engine may let it pass.
+        expect(QUrl(url), true);
     } else if (kind == QLatin1String("nav") && !m.sameDocument) {
         QString rawUrl = url;
         QVariant flags(0);
@@ -410,6 +536,11 @@ bool WebBrowser::bridgeMessage(const QString& message, QString* answer)
 
 bool WebBrowser::acceptNavigation(const QUrl& url, int type, bool isMainFrame)
 {
+    // A start-game address loads as an empty document whose completion
+    // reports the address as given: whatever started it (a report of the
+    // bridge, a server redirect), the navigate-complete event sees it.
+    if (!url.isValid() && isStartGameSchemeUrl(url))
+        return true;
     if (url.isEmpty() || !url.isValid())
         return false;  // an address the engine could not even hold: never let it through blind
     const int expected = takeExpected(url);

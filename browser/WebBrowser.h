@@ -19,7 +19,6 @@ class QWebEngineLoadingInfo;
 namespace velmora {
 
 class BridgePage;
-class NewWindowCatcher;
 
 // The embedded browser of both windows: one engine view and page with the
 // operations and events the windows rely on. Navigations are reported once,
@@ -31,10 +30,16 @@ public:
     explicit WebBrowser(QWidget* parent = nullptr);
     ~WebBrowser() override;
 
+    // Registers the start-game address scheme with the engine; call before
+    // the application object exists, or such addresses never load.
+    static void registerSchemes();
+
     // --- operations ---
     void Navigate(const QString& url);
     // Method POST when PostData holds a byte array (even an empty one), GET otherwise.
-    // Headers are "Name: value" lines separated by CR LF.
+    // Headers are "Name: value" lines separated by CR LF. TargetFrameName names a
+    // frame of the current page (the page itself when it has none of that name);
+    // Flags 0x2 (no history entry) and 0x4 (no cache read) apply, others are ignored.
     void Navigate(const QString& url, const QVariant& Flags, const QVariant& TargetFrameName,
                   const QVariant& PostData, const QVariant& Headers);
     void Stop();
@@ -63,7 +68,6 @@ public:
 
 private:
     friend class BridgePage;
-    friend class NewWindowCatcher;
 
     struct Expected {
         QUrl url;
@@ -94,6 +98,8 @@ private:
     // Raises OnBeforeNavigate2 for a load of our own, then starts it unless cancelled.
     void startNavigation(const QString& url, const QVariant& postData, const QVariant& headers, QVariant flags,
                          QVariant target);
+    void loadInFrameOrPage(const QUrl& url, const QString& frame, bool noHistory);
+    void replaceInPage(const QUrl& url);
 
     QWebEngineView* m_view = nullptr;
     BridgePage* m_page = nullptr;

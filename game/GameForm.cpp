@@ -117,6 +117,7 @@ TForm2::~TForm2()
     Panel1->removeEventFilter(this);
     WebBrowser1->OnDocumentComplete = nullptr;
     WebBrowser1->OnDownloadComplete = nullptr;
+    WebBrowser1->OnNewWindow = nullptr;
 }
 
 void TForm2::CreateComponents()
@@ -142,6 +143,10 @@ void TForm2::CreateComponents()
         WebBrowser1DocumentComplete(sender, url);
     };
     WebBrowser1->OnDownloadComplete = [this](WebBrowser* sender) { WebBrowser1DownloadComplete(sender); };
+    WebBrowser1->OnNewWindow = [this](WebBrowser*, const QString& url) {
+        if (NewWindowRequested)
+            NewWindowRequested(url);
+    };
 
     // Presses on the button block and on the logo block neither move the
     // window nor reach the title bar's double-click.

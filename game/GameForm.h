@@ -70,6 +70,9 @@ public:
     // Ends the process once the window has closed (the application tears its
     // pages down before their profile); QCoreApplication::exit(0) when unset.
     std::function<void()> EndProcess;
+    // Where the addresses of new windows the game page asks for go; the
+    // window never hosts them. Set by the application.
+    std::function<void(const QString& url)> NewWindowRequested;
     // Whether the desktop offers a tray to hide into; without one, hiding
     // minimises instead so the window cannot be stranded.
     std::function<bool()> SystemTrayAvailable;

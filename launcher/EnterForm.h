@@ -68,6 +68,11 @@ public:
     // Ends the program from the launcher (the close button's path).
     std::function<void()> EndProgram;
 
+    // A page asked for a new window: web addresses and the channel's own link
+    // addresses go to the player's browser or the scheme's program, nothing
+    // else goes anywhere. Both windows' pages share this rule.
+    void openNewWindow(const QString& address);
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -79,7 +84,6 @@ private:
     QString GetOneMacText();
     // The desktop shortcut, rewritten at every start.
     void CreateShortcut();
-    void openNewWindow(const QString& address);
 
     QImage m_background;  // stretched to the window, the source of its shape
     // Manual move/size when the window system offers none.

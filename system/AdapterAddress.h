@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +38,18 @@ struct NetInterface {
 // and not the loopback, ordered by interface index, then name.
 std::vector<NetInterface> OrderedAdapters(std::vector<NetInterface> interfaces);
 
-// Adapter text for a given interface list (the rule behind AdapterText).
-std::string AdapterTextFrom(const std::vector<NetInterface>& interfaces);
+// Reads an adapter's address anew, as the status query of a listed adapter;
+// nothing when it cannot be read.
+using AddressReader = std::function<std::optional<std::array<std::uint8_t, 6>>(const NetInterface&)>;
+
+// Adapter text for a given interface list (the rule behind AdapterText): ten
+// zeros when no interface is an adapter, else the first adapter's address as
+// `read` gives it, or the empty text when it cannot be read. Without a reader,
+// the address the list carries is taken.
+std::string AdapterTextFrom(const std::vector<NetInterface>& interfaces, const AddressReader& read = {});
+
+// The system's answer for one interface, by its name.
+std::optional<std::array<std::uint8_t, 6>> ReadHardwareAddress(const NetInterface& adapter);
 
 // The system's interfaces with a link-layer address.
 std::vector<NetInterface> SystemInterfaces();

@@ -131,8 +131,13 @@ void buildChannelTable(int port)
     for (int ch = 1; ch <= 73; ++ch) {
         const std::string n = std::to_string(ch);
         g_cells.push_back(base + "login.html?ch=" + n + (ch == 17 ? "&mac=" : ""));
-        for (const char* page : {"site", "topup", "service", "forum"})
-            g_cells.push_back("window.open('" + base + page + ".html?ch=" + n + features);
+        for (const char* page : {"site", "topup", "service", "forum"}) {
+            // As in the partner table, one channel's service link is a messenger's own address.
+            if (ch == 58 && std::string(page) == "service")
+                g_cells.push_back("window.open('chatim://talk?uin=800058123&site=velmora&menu=yes" + features);
+            else
+                g_cells.push_back("window.open('" + base + page + ".html?ch=" + n + features);
+        }
     }
     g_rows.clear();
     for (int i = 0; i < 73; ++i) {

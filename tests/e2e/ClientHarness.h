@@ -42,7 +42,8 @@ private:
 FixtureServer& server();
 
 // Fills the channel table of this test program: every row points at the
-// fixture server (login.html?ch=N, site.html?ch=N, ...), row 17 ends in "mac=".
+// fixture server (login.html?ch=N, site.html?ch=N, ...), row 17 ends in "mac=",
+// row 58's service link is "chatim://talk?uin=800058123&site=velmora&menu=yes".
 void buildChannelTable(int port);
 
 // Runs a script in a browser's page and returns its result.

@@ -175,14 +175,47 @@ TEST_F(Bridge, APageCannotForgeAReport)
     expectNoHandOff();
 }
 
-TEST_F(Bridge, ServerRedirectToAStartGameAddressIsCancelled)
+TEST_F(Bridge, ServerRedirectToAStartGameAddressHandsOnTheCutAddressWhenItCompletes)
 {
+    // No before-navigation event is raised for a server's redirect: the
+    // completed start-game address is handed on cut, as a plain load.
     const QString target = QStringLiteral("client://loadgame|http://127.0.0.1:%1/game?from=redirect").arg(server().port());
+    open("bridge.html");
     run("location.href = '/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(target)) + "'; 'ok'");
-    ASSERT_FALSE(server().waitForRequest("/redirect").isEmpty());
-    ASSERT_TRUE(waitUntil([] { return !Form1->WebBrowser1->Busy(); }));
-    run("'settled'");
-    expectNoHandOff();
+    const QJsonObject game = server().waitForRequest("/game?from=redirect");
+    ASSERT_FALSE(game.isEmpty());
+    EXPECT_EQ(game["method"].toString(), "GET");
+    EXPECT_EQ(game["path"].toString(), "/game?from=redirect");
+    EXPECT_TRUE(waitUntil([] { return Form2->isVisible() && !Form1->isVisible(); }));
+    EXPECT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL() == "about:blank"; }));
+}
+
+TEST_F(Bridge, NewWindowsOfScriptAndDataAddressesRunNowhere)
+{
+    open("bridge.html");
+    QStringList asked;
+    auto previous = Form1->WebBrowser1->OnNewWindow;
+    Form1->WebBrowser1->OnNewWindow = [&](velmora::WebBrowser* s, const QString& url) {
+        asked.append(url);
+        previous(s, url);
+    };
+    const QString base = server().url("");
+    run(QStringLiteral("window.open(\"javascript:fetch('%1ran?by=script');void 0\"); "
+                       "window.open('data:text/html,<script>fetch(\"%1ran?by=data-script\")</script>"
+                       "<img src=\"%1ran?by=data-image\">'); 'ok'")
+            .arg(base));
+    // A web page's new window afterwards: when its address has been reported,
+    // the windows before it have had their first load.
+    run("window.open('" + base + "after'); 'ok'");
+    ASSERT_TRUE(waitUntil([&] { return asked.contains(base + "after"); }));
+    run("fetch('/settle').then(function(){}); 'ok'");
+    ASSERT_FALSE(server().waitForRequest("/settle").isEmpty());
+    for (const QJsonObject& r : server().requests())
+        EXPECT_FALSE(r["path"].toString().startsWith("/ran")) << r["path"].toString().toStdString();
+    // Only the web page went to the desktop.
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0].toString(), base + "after");
+    opened.urls.clear();
 }
 
 TEST_F(Bridge, CrossOriginFrameAndMetaRefreshDoNotLeakTheScheme)

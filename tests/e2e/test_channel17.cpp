@@ -35,4 +35,32 @@ TEST(Channel17, LoginAddressEndsWithTheAdapterText)
     stopClient();
 }
 
+// A start-game address this channel lets pass before navigation completes,
+// and the completed address is handed on cut, however it arrived.
+TEST(Channel17, CompletedStartGameAddressesHandOnTheCutAddress)
+{
+    const struct {
+        const char* how;
+        const char* from;
+    } cases[] = {{"script", "ch17script"}, {"redirect", "ch17redirect"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(startClientOnLoginPage(17));
+        const QString start =
+            QStringLiteral("client://loadgame|http://127.0.0.1:%1/game?from=%2").arg(server().port()).arg(c.from);
+        const QString target = QString(c.how) == "script"
+                                   ? start
+                                   : "/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(start));
+        evaluate(Form1->WebBrowser1, "location.href = '" + target + "'; 'ok'");
+        const QJsonObject game = server().waitForRequest(QStringLiteral("/game?from=%1").arg(c.from));
+        ASSERT_FALSE(game.isEmpty());
+        EXPECT_EQ(game["method"].toString(), "GET");
+        EXPECT_TRUE(waitUntil([] { return Form2->isVisible() && !Form1->isVisible(); }));
+        EXPECT_TRUE(waitUntil([&] { return Form2->WebBrowser1->LocationURL().endsWith(QString("from=") + c.from); }));
+        EXPECT_EQ(Form2->GameChannel, 17);
+        EXPECT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL() == "about:blank"; }));
+        stopClient();
+    }
+}
+
 }  // namespace

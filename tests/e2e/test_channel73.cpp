@@ -13,6 +13,7 @@
 #include <QWebEngineView>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -42,6 +43,10 @@ TEST_F(Channel73, StartsWithTheLauncherAloneAndTheLoginPage)
     EXPECT_FALSE(Form1->Edit1->isVisible());
     EXPECT_FALSE(Form1->Button1->isVisible());
     EXPECT_EQ(Form1->WebBrowser1->geometry(), QRect(-3, -2, 681, 366));
+    // The version text in the face the form was designed in, in its own box.
+    EXPECT_EQ(QFontInfo(Form1->Label1->font()).family(), "Tahoma");
+    EXPECT_EQ(Form1->Label1->geometry(), QRect(971, 582, 80, 13));
+    EXPECT_LE(Form1->Label1->fontMetrics().horizontalAdvance(Form1->Label1->text()), 80);
     EXPECT_EQ(ChannelNo, 73);
     EXPECT_FALSE(GameHandedOff);
     EXPECT_FALSE(FirstBlankPending);

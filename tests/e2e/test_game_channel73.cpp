@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -99,6 +100,7 @@ struct ExitAnswer {
     bool seen = false;
     QString text;
     QString title;
+    QStringList buttons;
     QObject alive;  // stops the polling with the answer
 
     void arm()
@@ -112,6 +114,8 @@ struct ExitAnswer {
             seen = true;
             text = box->text();
             title = box->windowTitle();
+            for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No})
+                buttons.append(box->button(b) ? box->button(b)->text() : QString());
             box->button(answer)->click();
         });
     }
@@ -261,6 +265,11 @@ TEST_F(GameChannel73, ExitFromTheWindowMenuAsksFirst)
     ASSERT_TRUE(waitUntil([&] { return no.seen && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(no.text, QStringLiteral("正在游戏中，确定退出？"));
     EXPECT_EQ(no.title, QStringLiteral("提示"));
+    // This program runs with a Chinese system locale: the system's own
+    // buttons speak it too.
+    ASSERT_EQ(no.buttons.size(), 2);
+    EXPECT_TRUE(no.buttons[0].startsWith(QStringLiteral("是"))) << no.buttons[0].toStdString();
+    EXPECT_TRUE(no.buttons[1].startsWith(QStringLiteral("否"))) << no.buttons[1].toStdString();
     EXPECT_EQ(endings, 0);
     EXPECT_TRUE(Form2->isVisible());
     EXPECT_FALSE(Form2->TrayIcon1->isVisible());
@@ -352,6 +361,82 @@ bool showsGamePage(const QImage& shot)
     const QRect close(Form2->GraphicControl11->mapTo(Form2, QPoint(0, 0)), Form2->GraphicControl11->size());
     return shot.copy(close).convertToFormat(QImage::Format_RGB32) ==
            Form2->GraphicControl11->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(GameChannel73, NewWindowsOfTheGamePageGoOutOnlyForWebAddresses)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    OpenedUrls opened;
+    const QStringList schemes = {"http", "https", "file", "chatim"};
+    for (const QString& scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, &opened, "open");
+    gameScript("window.open('file:///etc/passwd'); window.open(\"javascript:fetch('" + server().url("ran?by=game") +
+               "')\"); window.open('chatim://talk?uin=1'); window.open('https://partner.example/topup?from=game'); "
+               "'ok'");
+    ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }));
+    gameScript("'settled'");
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0].toString(), "https://partner.example/topup?from=game");
+    // Nothing was hosted in the client: the game page is still there.
+    EXPECT_TRUE(Form2->WebBrowser1->LocationURL().contains(kGamePath));
+    EXPECT_TRUE(requestsTo("/ran?by=game").isEmpty());
+    for (const QString& scheme : schemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+TEST_F(GameChannel73, NavigateTakesTheTargetFrameAndTheFlagsTheEngineHas)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    velmora::WebBrowser* browser = Form2->WebBrowser1;
+    const QString framesPage = server().url("game_frames.html");
+    auto openFrames = [&] {
+        browser->Navigate(framesPage);
+        return waitUntil([&] {
+            return browser->LocationURL() == framesPage && gameScript("document.readyState") == "complete";
+        });
+    };
+    auto header = [](const QJsonObject& request, const char* name) {
+        return request["headers"].toObject()[QLatin1String(name)].toString();
+    };
+    ASSERT_TRUE(openFrames());
+
+    // A named frame of the page takes the address; the page stays.
+    browser->Navigate(server().url("echo?title=inframe"), 0, QStringLiteral("main"), QVariant(), QVariant());
+    QJsonObject request = server().waitForRequest("/echo?title=inframe");
+    ASSERT_FALSE(request.isEmpty());
+    EXPECT_EQ(header(request, "Sec-Fetch-Dest"), "iframe");
+    EXPECT_TRUE(waitUntil([] { return gameScript("frames['main'].document.title") == "inframe"; }));
+    EXPECT_EQ(browser->LocationURL(), framesPage);
+
+    // No frame of that name: the page itself goes there.
+    browser->Navigate(server().url("echo?title=noframe"), 0, QStringLiteral("nosuch"), QVariant(), QVariant());
+    request = server().waitForRequest("/echo?title=noframe");
+    ASSERT_FALSE(request.isEmpty());
+    EXPECT_EQ(header(request, "Sec-Fetch-Dest"), "document");
+    EXPECT_TRUE(waitUntil([&] { return browser->LocationURL().endsWith("title=noframe"); }));
+
+    // No cache read: every cache on the way is asked to check with the server.
+    browser->Navigate(server().url("echo?title=nocache"), 4, QVariant(), QVariant(), QVariant());
+    request = server().waitForRequest("/echo?title=nocache");
+    ASSERT_FALSE(request.isEmpty());
+    EXPECT_EQ(header(request, "Cache-Control"), "no-cache");
+
+    // No history entry: the page's history grows by a plain load only.
+    ASSERT_TRUE(openFrames());
+    auto loadAndCount = [&](const char* title, int flags) {
+        browser->Navigate(server().url(QStringLiteral("echo?title=%1").arg(title)), flags, QVariant(), QVariant(),
+                          QVariant());
+        EXPECT_TRUE(waitUntil([&] {
+            return browser->LocationURL().endsWith(QStringLiteral("title=%1").arg(title)) &&
+                   gameScript("document.readyState") == "complete";
+        })) << title;
+        return gameScript("String(history.length)").toInt();
+    };
+    const int first = loadAndCount("withhistory", 0);
+    const int replaced = loadAndCount("nohistory", 2);
+    const int second = loadAndCount("withhistoryagain", 0);
+    EXPECT_EQ(replaced, first);
+    EXPECT_EQ(second, first + 1);
 }
 
 TEST_F(GameChannel73, ScreenshotsInBothModes)

@@ -138,6 +138,15 @@ protected:
     bool trayAvailable = true;
 };
 
+// The window's own move and resize, which the window system leaves to it when
+// it has no window manager: this suite runs on a display of its own without one
+// (the window manager's path is tested from outside, with real pointer input).
+class GameWindowFrame : public GameWindow {};
+
+#define EXPECT_OWN_DRAG()                                                                                  \
+    ASSERT_TRUE(form->ManualDragActive()) << "a window manager took the drag over; this suite needs a "     \
+                                             "display without one"
+
 // ---- start state and layout -------------------------------------------------------
 
 TEST_F(GameWindow, StartsHiddenAtEightyPercentOfTheWorkArea)
@@ -327,15 +336,12 @@ TEST_F(GameWindow, BlankPageOfStartUpChangesNothing)
 
 // ---- frame and title bar --------------------------------------------------------------
 
-TEST_F(GameWindow, TitleBarDragMovesOnlyWhileRestored)
+TEST_F(GameWindowFrame, TitleBarDragMovesOnlyWhileRestored)
 {
     showForm();
     const QPoint start = form->pos();
     QTest::mousePress(form->Panel1, Qt::LeftButton, {}, QPoint(400, 15));
-    if (!form->ManualDragActive()) {
-        QTest::mouseRelease(form->Panel1, Qt::LeftButton, {}, QPoint(400, 15));
-        GTEST_SKIP() << "the window manager moves the window itself";
-    }
+    EXPECT_OWN_DRAG();
     QTest::mouseMove(form->Panel1, QPoint(450, 35));
     QTest::mouseRelease(form->Panel1, Qt::LeftButton, {}, QPoint(450, 35));
     EXPECT_EQ(form->pos(), start + QPoint(50, 20));
@@ -348,17 +354,24 @@ TEST_F(GameWindow, TitleBarDragMovesOnlyWhileRestored)
     EXPECT_EQ(form->pos(), QPoint(0, 0));
 }
 
-TEST_F(GameWindow, LogoAndButtonBlocksDoNotMoveTheWindow)
+TEST_F(GameWindowFrame, LogoAndButtonBlocksDoNotMoveTheWindow)
 {
     showForm();
+    // The bare title bar does start the window's own move here.
+    QTest::mousePress(form->Panel1, Qt::LeftButton, {}, QPoint(400, 15));
+    EXPECT_OWN_DRAG();
+    QTest::mouseRelease(form->Panel1, Qt::LeftButton, {}, QPoint(400, 15));
+    const QPoint start = form->pos();
     for (QWidget* w : {static_cast<QWidget*>(form->Image1), form->Panel4, form->Panel3}) {
         QTest::mousePress(w, Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_FALSE(form->ManualDragActive()) << w->objectName().toStdString();
-        QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseMove(w, QPoint(40, 20));
+        QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(40, 20));
+        EXPECT_EQ(form->pos(), start) << w->objectName().toStdString();
     }
 }
 
-TEST_F(GameWindow, FrameResizesInBothModesAndKeepsTheMinimum)
+TEST_F(GameWindowFrame, FrameResizesInBothModesAndKeepsTheMinimum)
 {
     showForm();
     for (int mode : {0, 1}) {
@@ -367,10 +380,7 @@ TEST_F(GameWindow, FrameResizesInBothModesAndKeepsTheMinimum)
         const QRect before = form->geometry();
         const QPoint corner(form->width() - 1, form->height() - 1);
         QTest::mousePress(form.get(), Qt::LeftButton, {}, corner);
-        if (!form->ManualDragActive()) {
-            QTest::mouseRelease(form.get(), Qt::LeftButton, {}, corner);
-            GTEST_SKIP() << "the window manager resizes the window itself";
-        }
+        EXPECT_OWN_DRAG();
         QTest::mouseMove(form.get(), corner - QPoint(30, 40));
         EXPECT_EQ(form->geometry(), QRect(before.topLeft(), before.size() - QSize(30, 40)));
         // Far past the minimum: held at 800 x 600, the top-left corner stays.
@@ -381,29 +391,23 @@ TEST_F(GameWindow, FrameResizesInBothModesAndKeepsTheMinimum)
     }
 }
 
-TEST_F(GameWindow, LeftEdgeResizeMovesTheLeftEdgeOnly)
+TEST_F(GameWindowFrame, LeftEdgeResizeMovesTheLeftEdgeOnly)
 {
     showForm();
     const QRect before = form->geometry();
     QTest::mousePress(form.get(), Qt::LeftButton, {}, QPoint(0, 300));
-    if (!form->ManualDragActive()) {
-        QTest::mouseRelease(form.get(), Qt::LeftButton, {}, QPoint(0, 300));
-        GTEST_SKIP() << "the window manager resizes the window itself";
-    }
+    EXPECT_OWN_DRAG();
     QTest::mouseMove(form.get(), QPoint(25, 300));
     QTest::mouseRelease(form.get(), Qt::LeftButton, {}, QPoint(25, 300));
     EXPECT_EQ(form->geometry(), QRect(before.left() + 25, before.top(), before.width() - 25, before.height()));
 }
 
-TEST_F(GameWindow, TopRowMovesLikeTheCaptionUnlessFilling)
+TEST_F(GameWindowFrame, TopRowMovesLikeTheCaptionUnlessFilling)
 {
     showForm();
     const QPoint topRow(form->width() / 2, 0);
     QTest::mousePress(form.get(), Qt::LeftButton, {}, topRow);
-    if (!form->ManualDragActive()) {
-        QTest::mouseRelease(form.get(), Qt::LeftButton, {}, topRow);
-        GTEST_SKIP() << "the window manager moves the window itself";
-    }
+    EXPECT_OWN_DRAG();
     const QPoint start = form->pos();
     QTest::mouseMove(form.get(), topRow + QPoint(-10, 12));
     QTest::mouseRelease(form.get(), Qt::LeftButton, {}, topRow + QPoint(-10, 12));

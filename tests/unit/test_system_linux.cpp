@@ -180,6 +180,41 @@ TEST(AdapterText, ChoosesTheFirstRealAdapter)
         EXPECT_EQ(AdapterTextFrom(c.interfaces), c.text) << c.what;
 }
 
+TEST(AdapterText, OnlyTheFirstAdapterIsReadAndItsFailureGivesTheEmptyText)
+{
+    const std::vector<std::uint8_t> mac1{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    const std::vector<std::uint8_t> mac2{0x02, 0x42, 0xac, 0x11, 0x00, 0x02};
+    std::vector<std::string> asked;
+    const std::array<std::uint8_t, 6> answer{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
+    auto reader = [&](bool answers) {
+        return [&asked, answers, answer](const NetInterface& i) -> std::optional<std::array<std::uint8_t, 6>> {
+            asked.push_back(i.name);
+            if (!answers)
+                return std::nullopt;
+            return answer;
+        };
+    };
+    const std::vector<NetInterface> two = {Iface("wlan0", 3, 0, mac2), Iface("eth0", 2, 0, mac1)};
+
+    // The address comes from the query, not the listing.
+    EXPECT_EQ(AdapterTextFrom(two, reader(true)), "0A0B0C0D0E0F");
+    EXPECT_EQ(asked, std::vector<std::string>{"eth0"});
+    // Found but unreadable: empty, although the second adapter would answer.
+    asked.clear();
+    EXPECT_EQ(AdapterTextFrom(two, reader(false)), "");
+    EXPECT_EQ(asked, std::vector<std::string>{"eth0"});
+    // Nothing qualifies: ten zeros, and no adapter is asked.
+    asked.clear();
+    for (const auto& none : {std::vector<NetInterface>{}, std::vector<NetInterface>{Iface("lo", 1, IFF_LOOPBACK, mac1)}}) {
+        EXPECT_EQ(AdapterTextFrom(none, reader(false)), "0000000000");
+        EXPECT_EQ(AdapterTextFrom(none, reader(true)), "0000000000");
+    }
+    EXPECT_TRUE(asked.empty());
+    // An interface the system does not know cannot be read.
+    EXPECT_EQ(ReadHardwareAddress(Iface("velmora-none0", 99, 0, mac1)), std::nullopt);
+    EXPECT_EQ(ReadHardwareAddress(Iface("../lo", 99, 0, mac1)), std::nullopt);
+}
+
 TEST(AdapterText, SystemAnswerHasTheOnlyShapesTheLoginAddressExpects)
 {
     const std::string text = AdapterText();
