@@ -4,8 +4,11 @@
 #include "browser/BrowserProfile.h"
 #include "browser/FormEncoding.h"
 #include "browser/HandlerGuard.h"
+#include "browser/PageDialogs.h"
+#include "browser/PageRecovery.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -166,7 +169,21 @@ protected:
         const QString& token = bridgeToken();
         if (msg.size() > token.size() && msg.startsWith(token) && msg.at(token.size()) == QLatin1Char('\n'))
             return m_owner->bridgeMessage(msg.mid(token.size() + 1), result);
-        return QWebEnginePage::javaScriptPrompt(origin, msg, defaultValue, result);
+        return m_owner->m_dialogs->run(PageDialogKind::Prompt, origin, msg, defaultValue, result);
+    }
+
+    void javaScriptAlert(const QUrl& origin, const QString& msg) override
+    {
+        m_owner->m_dialogs->run(PageDialogKind::Alert, origin, msg, QString(), nullptr);
+    }
+
+    bool javaScriptConfirm(const QUrl& origin, const QString& msg) override
+    {
+        // The engine asks its leave-page question through here, with its own text.
+        static const QString leaving = QCoreApplication::translate(
+            "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+        const PageDialogKind kind = msg == leaving ? PageDialogKind::Unload : PageDialogKind::Confirm;
+        return m_owner->m_dialogs->run(kind, origin, msg, QString(), nullptr);
     }
 
     QWebEnginePage* createWindow(WebWindowType) override
@@ -192,6 +209,10 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
     setFocusProxy(m_view);
 
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebBrowser::onLoadingChanged);
+    m_dialogs = new PageDialogs(this);
+    // A plain navigation: a page that was the answer to a POST comes back by GET.
+    m_recovery = new PageRecovery(this, [this] { Navigate(CurrentAddress()); });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { onPageDied(); });
     connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
         raise([&] {
             if (OnTitleChange)
@@ -224,6 +245,7 @@ void WebBrowser::Navigate(const QString& url)
 void WebBrowser::Navigate(const QString& url, const QVariant& Flags, const QVariant& TargetFrameName,
                           const QVariant& PostData, const QVariant& Headers)
 {
+    m_recovery->loadRequested();
     perform([=, this] { startNavigation(url, PostData, Headers, Flags, TargetFrameName); });
 }
 
@@ -237,6 +259,11 @@ void WebBrowser::Stop()
 QString WebBrowser::LocationURL() const
 {
     return m_page->url().toString();
+}
+
+QString WebBrowser::CurrentAddress() const
+{
+    return m_currentAddress.isEmpty() ? LocationURL() : m_currentAddress;
 }
 
 QString WebBrowser::Title() const
@@ -266,8 +293,10 @@ void WebBrowser::startNavigation(const QString& urlText, const QVariant& postDat
     QString url = urlText;
     QVariant body = postData;
     QVariant extra = headers;
-    if (raiseBeforeNavigate(url, flags, target, body, extra))
+    if (raiseBeforeNavigate(url, flags, target, body, extra)) {
+        m_recovery->loadDropped();
         return;
+    }
 
     const QUrl engineUrl = toEngineUrl(url);
     m_requestedUrl = url;
@@ -281,8 +310,12 @@ void WebBrowser::startNavigation(const QString& urlText, const QVariant& postDat
                     self->raiseNavigateComplete(url);
             }, Qt::QueuedConnection);
         }
+        m_recovery->loadDropped();
         return;
     }
+    // The page that asked is going away.
+    m_dialogs->dismiss();
+    m_currentAddress = url;
     if (url == QLatin1String("about:blank")) {
         m_holdForBlank = true;
         QPointer<WebBrowser> self(this);
@@ -500,6 +533,7 @@ bool WebBrowser::bridgeMessage(const QString& message, QString* answer)
             } else if (!m_topCommitted) {
                 m_topCommitted = true;
                 m_fallbackUrl.clear();
+                noteTopCommit(isErrorPage(url) ? m_requestedUrl : url);
                 raiseNavigateComplete(isErrorPage(url) ? m_requestedUrl : url);
             }
         } else if (url != QLatin1String("about:blank") && url != QLatin1String("about:srcdoc") && !isErrorPage(url)) {
@@ -561,10 +595,12 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         m_busy = true;
+        m_recovery->loadStarted();
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         m_busy = false;
         m_topCommitted = false;
+        m_recovery->loadStopped();
         if (m_holdForBlank) {
             m_holdForBlank = false;
             scheduleFlush();
@@ -581,10 +617,13 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && !m_requestedUrl.isEmpty() &&
             toEngineUrl(m_requestedUrl) == info.url())
             url = m_requestedUrl;
+        // Before the handlers run: what they load is a load of its own.
+        m_recovery->loadFinished(m_page->renderProcessPid() > 0);
         if (!m_topCommitted) {
             // The document's own report comes late (blank pages) or never
             // (pages without script): report the commit now.
             m_fallbackUrl = url;
+            noteTopCommit(url);
             raiseNavigateComplete(url);
         }
         m_topCommitted = false;
@@ -599,6 +638,25 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
         return;
     }
     }
+}
+
+void WebBrowser::noteTopCommit(const QString& url)
+{
+    m_currentAddress = url;
+    // A new page starts with a clean slate of dialogs.
+    m_dialogs->pageChanged();
+}
+
+void WebBrowser::onPageDied()
+{
+    // Nothing will commit in the dead process: release what waited for it.
+    m_topCommitted = false;
+    if (m_holdForBlank) {
+        m_holdForBlank = false;
+        scheduleFlush();
+    }
+    m_dialogs->dismiss();
+    m_recovery->pageDied();
 }
 
 void WebBrowser::onNewWindowAddress(const QUrl& url)

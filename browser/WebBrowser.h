@@ -19,6 +19,8 @@ class QWebEngineLoadingInfo;
 namespace velmora {
 
 class BridgePage;
+class PageDialogs;
+class PageRecovery;
 
 // The embedded browser of both windows: one engine view and page with the
 // operations and events the windows rely on. Navigations are reported once,
@@ -45,6 +47,9 @@ public:
     void Stop();
     bool Busy() const { return m_busy; }
     QString LocationURL() const;
+    // The address a dead page process is brought back with: the page last
+    // shown, or the load asked for after it.
+    QString CurrentAddress() const;
     QString Title() const;
     // Runs a script in the page's own script context, after every operation
     // asked for before it; the outcome is not reported.
@@ -54,6 +59,8 @@ public:
 
     QWebEngineView* view() const { return m_view; }
     QWebEnginePage* page() const;
+    PageRecovery* recovery() const { return m_recovery; }
+    PageDialogs* dialogs() const { return m_dialogs; }
 
     // --- events ---
     std::function<void(WebBrowser* sender, QString& URL, QVariant& Flags, QVariant& TargetFrameName,
@@ -80,6 +87,8 @@ private:
     bool acceptNavigation(const QUrl& url, int type, bool isMainFrame);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void onNewWindowAddress(const QUrl& url);
+    void onPageDied();
+    void noteTopCommit(const QString& url);
 
     bool raiseBeforeNavigate(QString& url, QVariant& flags, QVariant& target, QVariant& postData,
                              QVariant& headers);
@@ -110,6 +119,9 @@ private:
     bool m_topCommitted = false;
     QString m_fallbackUrl;
     QString m_requestedUrl;
+    QString m_currentAddress;
+    PageRecovery* m_recovery = nullptr;
+    PageDialogs* m_dialogs = nullptr;
     std::deque<std::function<void()>> m_ops;
     std::deque<std::function<void()>> m_handlerOps;
     QList<Expected> m_expected;

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFrame>
@@ -237,7 +238,23 @@ void TForm1::RunPageScript(const QString& script)
 void TForm1::GraphicControl11Click(QObject*)
 {
     WebBrowser1->Stop();
+    m_closing = true;
     close();
+    if (EndProgram)
+        EndProgram();
+    else
+        QCoreApplication::exit(0);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (m_closing)
+        return;
+    // Alt+F4 or the window system's close request ends the program like the
+    // close button, instead of leaving it running without a window.
+    m_closing = true;
+    WebBrowser1->Stop();
     if (EndProgram)
         EndProgram();
     else

@@ -74,6 +74,7 @@ public:
     void openNewWindow(const QString& address);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -88,6 +89,7 @@ private:
     QImage m_background;  // stretched to the window, the source of its shape
     // Manual move/size when the window system offers none.
     int m_dragCode = 0;
+    bool m_closing = false;  // the close button's own close of the window
     QPoint m_dragStart;
     QRect m_dragGeometry;
 };

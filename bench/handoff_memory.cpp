@@ -1,0 +1,109 @@
+// Memory of the client after many successive hand-offs against after the
+// first: the proportional set size (PSS, shared pages split) of the client's
+// process and its page processes. Run by bench/handoffs, not by the tests.
+#include "app/Forms.h"
+#include "browser/WebBrowser.h"
+#include "game/GameForm.h"
+#include "launcher/EnterForm.h"
+#include "tests/e2e/ClientHarness.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace velmora::test;
+
+namespace {
+
+// PSS in KiB of one process, 0 when it is gone.
+long pssKiB(const QString& pid)
+{
+    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// This process and every engine process below it (the fixture server is not the client's).
+long treePssKiB()
+{
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    QMap<QString, QString> parent;
+    QMap<QString, QString> name;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!pid.front().isDigit() || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
+        if (open < 0 || close < 0)
+            continue;
+        name[pid] = QString::fromUtf8(text.mid(open + 1, close - open - 1));
+        parent[pid] = QString::fromLatin1(text.mid(close + 2).split(' ').value(1));
+    }
+    long total = pssKiB(self);
+    for (auto it = name.cbegin(); it != name.cend(); ++it) {
+        if (!it.value().startsWith(QLatin1String("QtWebEngine")))
+            continue;
+        for (QString p = parent.value(it.key()); !p.isEmpty() && p != QLatin1String("1"); p = parent.value(p)) {
+            if (p == self) {
+                total += pssKiB(it.key());
+                break;
+            }
+        }
+    }
+    return total;
+}
+
+// One hand-off from the (hidden) launcher's login page, by the login form's POST.
+bool handOff(int n)
+{
+    if (n > 1) {
+        Form1->WebBrowser1->Navigate(server().url(QStringLiteral("login.html?ch=73")));
+        if (!waitUntil([] {
+                return Form1->WebBrowser1->LocationURL().contains("login.html") && !Form1->WebBrowser1->Busy() &&
+                       evaluate(Form1->WebBrowser1, "document.readyState").toString() == "complete";
+            }))
+            return false;
+    }
+    const QString game = server().url(QStringLiteral("game?n=%1").arg(n));
+    evaluate(Form1->WebBrowser1, QStringLiteral(
+        "var f = document.getElementById('login'); f.action = 'client://loadgame|%1'; f.submit(); 'sent'").arg(game));
+    return waitUntil([&] {
+        return Form2->WebBrowser1->LocationURL() == game && !Form2->WebBrowser1->Busy() &&
+               evaluate(Form2->WebBrowser1, "document.readyState").toString() == "complete";
+    });
+}
+
+long settledPss()
+{
+    // Let the engine finish what the last load started (timers, collection).
+    waitUntil([] { return false; }, 3000);
+    return treePssKiB();
+}
+
+}  // namespace
+
+TEST(HandOffMemory, After200AgainstAfterTheFirst)
+{
+    const int count = qEnvironmentVariableIntValue("VELMORA_HANDOFFS") > 0
+                          ? qEnvironmentVariableIntValue("VELMORA_HANDOFFS") : 200;
+    ASSERT_TRUE(startClientOnLoginPage(73));
+    ASSERT_TRUE(handOff(1));
+    const long first = settledPss();
+    for (int n = 2; n <= count; ++n)
+        ASSERT_TRUE(handOff(n)) << "hand-off " << n;
+    const long last = settledPss();
+    const double change = 100.0 * double(last - first) / double(first);
+    std::printf("PSS after hand-off 1: %.1f MiB; after hand-off %d: %.1f MiB; change %+.1f %%\n", first / 1024.0,
+                count, last / 1024.0, change);
+    EXPECT_LE(change, 10.0);
+    stopClient();
+}

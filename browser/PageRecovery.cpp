@@ -1,0 +1,259 @@
+#include "browser/PageRecovery.h"
+
+#include "browser/HandlerGuard.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace velmora {
+namespace {
+
+// A load asked for that the engine never starts must not hold the recovery.
+constexpr int kLoadStartLimitMs = 5000;
+constexpr qint64 kMinuteMs = 60000;
+// More deaths than this within a minute slow every recovery down, also
+// those of a page that loads each time and dies right after.
+constexpr int kDeathsBeforeSlowing = 10;
+constexpr int kSlowDelayMs = 2000;
+
+qint64 now()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock.elapsed();
+}
+
+}  // namespace
+
+PageRecovery::PageRecovery(QWidget* browser, std::function<void()> reload)
+    : QObject(browser), m_browser(browser), m_reload(std::move(reload))
+{
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] { fire(); });
+    m_browser->installEventFilter(this);
+}
+
+PageRecovery::~PageRecovery()
+{
+    delete m_message;
+}
+
+int PageRecovery::delayMs(int failedInARow, int diedLastMinute)
+{
+    static const int steps[] = {0, 1000, 3000};
+    int delay = steps[std::clamp(failedInARow, 0, 2)];
+    if (diedLastMinute > kDeathsBeforeSlowing)
+        delay = std::max(delay, kSlowDelayMs);
+    return delay;
+}
+
+bool PageRecovery::messageShown() const
+{
+    return m_message && m_message->isVisible();
+}
+
+void PageRecovery::pageDied()
+{
+    const qint64 t = now();
+    m_deaths.removeIf([t](qint64 at) { return t - at > kMinuteMs; });
+    m_deaths.append(t);
+    // Died again before any document came back: the last recovery failed.
+    m_failedInARow = m_loadedSinceDeath ? 0 : m_failedInARow + 1;
+    m_loadedSinceDeath = false;
+    m_dead = true;
+    if (m_failedInARow >= kAttempts) {
+        m_timer->stop();
+        m_state = State::GaveUp;
+        showMessage();
+        return;
+    }
+    if (m_state == State::GaveUp)
+        return;
+    if (m_loadPending) {
+        // A navigation under way carries on in a new page process.
+        m_timer->stop();
+        m_state = State::WaitingForLoad;
+        return;
+    }
+    schedule();
+}
+
+void PageRecovery::loadRequested()
+{
+    m_loadPending = true;
+    QTimer::singleShot(kLoadStartLimitMs, this, [this] {
+        if (m_loadPending && !m_loadSeen) {
+            m_loadPending = false;
+            if (m_dead)
+                schedule();
+        }
+    });
+    m_loadSeen = false;
+    if (m_state == State::Scheduled || m_state == State::WaitingForShow) {
+        m_timer->stop();
+        m_state = State::WaitingForLoad;
+    }
+}
+
+void PageRecovery::loadDropped()
+{
+    m_loadPending = false;
+    if (m_dead)
+        schedule();
+}
+
+void PageRecovery::loadStarted()
+{
+    m_loadPending = true;
+    m_loadSeen = true;
+    if (m_state == State::Scheduled || m_state == State::WaitingForShow) {
+        m_timer->stop();
+        m_state = State::WaitingForLoad;
+    }
+}
+
+void PageRecovery::loadStopped()
+{
+    m_loadPending = false;
+    if (m_dead)
+        schedule();
+}
+
+void PageRecovery::loadFinished(bool processAlive)
+{
+    m_loadPending = false;
+    if (!processAlive) {
+        if (m_dead)
+            schedule();
+        return;
+    }
+    m_dead = false;
+    m_loadedSinceDeath = true;
+    m_timer->stop();
+    m_state = State::Alive;
+    hideMessage();
+}
+
+void PageRecovery::schedule()
+{
+    if (m_state == State::GaveUp)
+        return;
+    m_state = State::Scheduled;
+    m_timer->start(delayMs(m_failedInARow, int(m_deaths.size())));
+}
+
+void PageRecovery::fire()
+{
+    if (!m_dead) {
+        m_state = State::Alive;
+        return;
+    }
+    if (m_loadPending) {
+        m_state = State::WaitingForLoad;
+        return;
+    }
+    if (!windowShown()) {
+        // Hidden windows come back when they are shown again.
+        m_state = State::WaitingForShow;
+        watchWindow();
+        return;
+    }
+    m_state = State::WaitingForLoad;
+    guard(m_reload);
+}
+
+bool PageRecovery::windowShown() const
+{
+    const QWidget* window = m_browser->window();
+    return window->isVisible() && !window->isMinimized();
+}
+
+void PageRecovery::watchWindow()
+{
+    QWidget* window = m_browser->window();
+    if (m_window == window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    m_window->installEventFilter(this);
+}
+
+bool PageRecovery::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == m_window && (type == QEvent::Show || type == QEvent::WindowStateChange)) {
+        if (m_state == State::WaitingForShow)
+            schedule();
+    } else if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::ParentChange) {
+        if (watched == m_browser || (m_message && watched == m_message->parentWidget()))
+            placeMessage();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PageRecovery::showMessage()
+{
+    QWidget* area = m_browser->parentWidget();
+    if (!area)
+        return;
+    if (!m_message) {
+        auto* frame = new QFrame(area);
+        frame->setObjectName(QStringLiteral("PageRecoveryMessage"));
+        frame->setAutoFillBackground(true);
+        QPalette palette = frame->palette();
+        palette.setColor(QPalette::Window, QColor(0x0e, 0x09, 0x05));
+        palette.setColor(QPalette::WindowText, QColor(0xcc, 0xcc, 0xcc));
+        frame->setPalette(palette);
+        auto* layout = new QVBoxLayout(frame);
+        layout->addStretch();
+        m_text = new QLabel(QStringLiteral("页面意外关闭，几次重新载入都没有成功。"), frame);
+        m_text->setAlignment(Qt::AlignCenter);
+        m_text->setWordWrap(true);
+        layout->addWidget(m_text);
+        m_retry = new QPushButton(QStringLiteral("重新载入"), frame);
+        m_retry->setObjectName(QStringLiteral("PageRecoveryRetry"));
+        layout->addWidget(m_retry, 0, Qt::AlignHCenter);
+        layout->addStretch();
+        connect(m_retry, &QPushButton::clicked, this, [this] {
+            hideMessage();
+            // One more try; should it fail too, the message comes straight back.
+            m_failedInARow = kAttempts - 1;
+            m_state = State::Scheduled;
+            m_timer->start(0);
+        });
+        m_message = frame;
+        area->installEventFilter(this);
+    }
+    placeMessage();
+    m_message->show();
+    m_message->raise();
+}
+
+void PageRecovery::hideMessage()
+{
+    if (m_message)
+        m_message->hide();
+}
+
+void PageRecovery::placeMessage()
+{
+    if (!m_message)
+        return;
+    // Over the page's place, clipped to the area that shows it.
+    const QWidget* area = m_message->parentWidget();
+    m_message->setGeometry(m_browser->geometry().intersected(area->rect()));
+}
+
+}  // namespace velmora

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class QWidget;
+
+namespace velmora {
+
+// Brings a page back after its page process died (a renderer crash, the
+// system's out-of-memory killer): the view would otherwise stay black for
+// good. A load already under way revives the page by itself and is waited
+// for; otherwise the page is loaded again once its window is on screen.
+// Recoveries that fail in a row back off, and after a few a short message
+// with a retry button takes the page area instead of reloading in a loop.
+class PageRecovery : public QObject {
+    Q_OBJECT
+public:
+    // browser: the widget showing the page; reload: loads the page again.
+    PageRecovery(QWidget* browser, std::function<void()> reload);
+    ~PageRecovery() override;
+
+    // Reports from the browser.
+    void pageDied();
+    void loadRequested();   // a load was asked for (it revives the page)
+    void loadDropped();     // ... and then never started
+    void loadStarted();
+    void loadStopped();     // aborted: no new document
+    void loadFinished(bool processAlive);  // a document (page or error page) came
+
+    bool pageDead() const { return m_dead; }
+    bool messageShown() const;
+    QPushButton* retryButton() const { return m_retry; }
+
+    // Failed recoveries in a row before the message, and their delays.
+    static constexpr int kAttempts = 3;
+    static int delayMs(int failedInARow, int diedLastMinute);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class State { Alive, WaitingForLoad, Scheduled, WaitingForShow, Reloading, GaveUp };
+
+    void schedule();
+    void fire();
+    bool windowShown() const;
+    void showMessage();
+    void hideMessage();
+    void placeMessage();
+    void watchWindow();
+
+    QWidget* m_browser;
+    std::function<void()> m_reload;
+    State m_state = State::Alive;
+    bool m_dead = false;
+    bool m_loadedSinceDeath = true;
+    bool m_loadPending = false;
+    bool m_loadSeen = false;
+    int m_failedInARow = 0;
+    QList<qint64> m_deaths;  // when the page died, within the last minute
+    QTimer* m_timer = nullptr;
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_message;
+    QLabel* m_text = nullptr;
+    QPushButton* m_retry = nullptr;
+};
+
+}  // namespace velmora

@@ -1,0 +1,97 @@
+// Login pages that flood the launcher with start-game navigations: by address,
+// by form and from hundreds of frames. The client stays up and the game window
+// ends on the last hand-off the engine let through.
+#include "app/Forms.h"
+#include "browser/PageRecovery.h"
+#include "browser/WebBrowser.h"
+#include "game/GameForm.h"
+#include "launcher/EnterForm.h"
+#include "launcher/LauncherRules.h"
+#include "tests/e2e/ClientHarness.h"
+
+#include <QWebEnginePage>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace velmora::test;
+using velmora::WebBrowser;
+
+namespace {
+
+struct Storm {
+    const char* name;
+    QString page;
+    QString method;  // of the game requests
+};
+
+class NavigationStorm : public ::testing::TestWithParam<Storm> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(startClientOnLoginPage(73));
+        // Every hand-off the launcher makes, in order, as the game address it passes on.
+        auto original = Form1->WebBrowser1->OnBeforeNavigate2;
+        Form1->WebBrowser1->OnBeforeNavigate2 = [this, original](WebBrowser* s, QString& url, QVariant& flags,
+                                                                 QVariant& target, QVariant& postData,
+                                                                 QVariant& headers, bool& cancel) {
+            const QString address = url;
+            original(s, url, flags, target, postData, headers, cancel);
+            if (cancel && address.contains(QLatin1String("lient://loadgame|")))
+                handOffs.append(velmora::cutGameAddress(address));
+        };
+    }
+    void TearDown() override { stopClient(); }
+
+    QStringList handOffs;
+};
+
+TEST_P(NavigationStorm, GameWindowEndsOnTheLastHandOff)
+{
+    const Storm& storm = GetParam();
+    Form1->WebBrowser1->Navigate(server().url(storm.page));
+    ASSERT_TRUE(waitUntil([&] { return !handOffs.isEmpty(); }, 60000));
+    // Settled: the storm's page has given way to the blank page each hand-off
+    // asks the launcher for, and the game window shows the last hand-off's page.
+    ASSERT_TRUE(waitUntil([&] {
+        WebBrowser* launcher = Form1->WebBrowser1;
+        if (launcher->Busy() || launcher->LocationURL() != QLatin1String("about:blank"))
+            return false;
+        WebBrowser* game = Form2->WebBrowser1;
+        return !game->Busy() && game->LocationURL() == handOffs.last() &&
+               evaluate(game, "document.readyState + '|' + document.getElementById('state').textContent").toString() ==
+                   "complete|game";
+    }, 120000)) << "hand-offs " << handOffs.size() << ", game window on " << Form2->WebBrowser1->LocationURL().toStdString();
+    std::cout << "[          ] " << storm.name << ": " << handOffs.size() << " hand-offs, the last to "
+              << handOffs.last().toStdString() << std::endl;
+
+    // The game server saw the last one, with the method of its kind.
+    const QString last = QUrl(handOffs.last()).toString(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    QJsonObject request;
+    for (const QJsonObject& r : server().requests())
+        if (r["path"].toString() == last)
+            request = r;
+    ASSERT_FALSE(request.isEmpty()) << last.toStdString();
+    EXPECT_EQ(request["method"].toString(), storm.method);
+
+    // Nothing died: both pages run and no recovery is pending.
+    EXPECT_GT(Form2->WebBrowser1->page()->renderProcessPid(), 0);
+    EXPECT_FALSE(Form2->WebBrowser1->recovery()->pageDead());
+    EXPECT_FALSE(Form1->WebBrowser1->recovery()->pageDead());
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_FALSE(Form1->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Storms, NavigationStorm,
+    ::testing::Values(Storm{"location.href", QStringLiteral("storm_href.html?n=1000"), QStringLiteral("GET")},
+                      Storm{"form submission", QStringLiteral("storm_href.html?n=1000&by=form"), QStringLiteral("POST")},
+                      Storm{"200 frames", QStringLiteral("storm_frames.html?n=200"), QStringLiteral("GET")}),
+    [](const ::testing::TestParamInfo<Storm>& info) {
+        QString name = QString::fromLatin1(info.param.name);
+        name.replace(QLatin1Char('.'), QString()).replace(QLatin1Char(' '), QString());
+        return name.toStdString();
+    });
+
+}  // namespace

@@ -1,0 +1,372 @@
+// Pages nobody controls, with the real engine: page processes that die (one
+// at a time, while loading, on every load, in a hidden window) and pages that
+// keep opening dialogs. The player never loses the game or the way out.
+#include "app/Forms.h"
+#include "browser/PageDialogs.h"
+#include "browser/PageRecovery.h"
+#include "browser/WebBrowser.h"
+#include "game/GameForm.h"
+#include "controls/MyImage.h"
+#include "launcher/EnterForm.h"
+#include "tests/e2e/ClientHarness.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <iostream>
+
+using namespace velmora::test;
+using velmora::WebBrowser;
+
+namespace {
+
+const QString kGamePath = QStringLiteral("/game?windowsize=max");
+
+QList<QJsonObject> requestsTo(const QString& path)
+{
+    QList<QJsonObject> found;
+    for (const QJsonObject& r : server().requests())
+        if (r["path"].toString() == path)
+            found.append(r);
+    return found;
+}
+
+QString pageScript(WebBrowser* browser, const QString& script)
+{
+    return evaluate(browser, script).toString();
+}
+
+// Ends the page process of a browser as a crash or the out-of-memory killer would.
+qint64 killPageProcess(WebBrowser* browser)
+{
+    const qint64 pid = browser->page()->renderProcessPid();
+    if (pid > 0)
+        ::kill(pid_t(pid), SIGKILL);
+    return pid;
+}
+
+// The page is back: a live page process that runs the page's script again.
+bool pageIsBack(WebBrowser* browser, qint64 deadPid)
+{
+    return waitUntil([&] {
+        const qint64 pid = browser->page()->renderProcessPid();
+        return pid > 0 && pid != deadPid && !browser->recovery()->pageDead() && !browser->Busy();
+    }, 60000) && waitUntil([&] { return pageScript(browser, "document.readyState") == "complete"; }, 60000);
+}
+
+// Starts the game from the login page with a POST, as the login page's form does.
+void submitLogin(const QString& gamePath)
+{
+    const QString action = "client://loadgame|" + server().url(gamePath.mid(1));
+    evaluate(Form1->WebBrowser1, QStringLiteral(
+        "(function () {"
+        "  var f = document.createElement('form'); f.method = 'post'; f.action = '%1';"
+        "  var i = document.createElement('input'); i.name = 'user'; i.value = '玩家'; f.appendChild(i);"
+        "  document.body.appendChild(f); f.submit(); return 'ok';"
+        "})()").arg(action));
+}
+
+// The page dialog on screen, if any (the engine's own, before the fix, too).
+QDialog* openPageDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (dialog && dialog->isVisible() && !qobject_cast<QMessageBox*>(dialog) &&
+            w->objectName() != QLatin1String("CleanCache"))
+            return dialog;
+    }
+    return nullptr;
+}
+
+QMessageBox* openMessageBox()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+// Runs steps from timers while the application's own loop runs, as in the
+// program: a closing window ends it through QCoreApplication::exit. Returns
+// the loop's exit code, 99 when nothing ended it within the time limit.
+int runApplication(const std::function<void()>& start, int limitMs = 120000)
+{
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(limitMs);
+    QTimer::singleShot(0, start);
+    return QCoreApplication::exec();
+}
+
+// Calls f every 20 ms from the event loop until it returns true.
+void poll(QObject* context, std::function<bool()> f)
+{
+    QTimer::singleShot(20, context, [context, f] {
+        if (!f())
+            poll(context, f);
+    });
+}
+
+class PageFaults : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(startClientOnLoginPage(73)); }
+    void TearDown() override
+    {
+        killer.stop();
+        stopClient();
+    }
+
+    void startGame(const QString& gamePath = kGamePath)
+    {
+        submitLogin(gamePath);
+        ASSERT_FALSE(server().waitForRequest(gamePath).isEmpty());
+        ASSERT_TRUE(waitUntil([] {
+            return Form2->WebBrowser1->isVisible() && !Form2->WebBrowser1->Busy() &&
+                   pageScript(Form2->WebBrowser1, "document.readyState") == "complete";
+        }));
+    }
+
+    // Kills every new page process of a browser as soon as it shows up: a
+    // page that crashes on every load.
+    void killEveryLoad(WebBrowser* browser)
+    {
+        QObject::connect(&killer, &QTimer::timeout, [browser] { killPageProcess(browser); });
+        killer.start(5);
+    }
+
+    QTimer killer;
+};
+
+// ------------------------------------------------------------ dead page process
+
+TEST_F(PageFaults, LoginPageComesBackTwentyTimesInARow)
+{
+    const QString login = QStringLiteral("/login.html?ch=73");
+    const int before = requestsTo(login).size();
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ASSERT_EQ(pageScript(Form1->WebBrowser1, "window.marked = 1; 'marked'"), "marked");
+        const qint64 dead = killPageProcess(Form1->WebBrowser1);
+        ASSERT_GT(dead, 0);
+        ASSERT_TRUE(pageIsBack(Form1->WebBrowser1, dead));
+        ASSERT_TRUE(waitUntil([&] { return requestsTo(login).size() == before + round; }));
+        EXPECT_EQ(pageScript(Form1->WebBrowser1, "typeof window.marked + '|' + document.getElementById('heading').textContent"),
+                  "undefined|Velmora 登录");
+        EXPECT_FALSE(Form1->WebBrowser1->recovery()->messageShown());
+    }
+    for (const QJsonObject& r : requestsTo(login))
+        EXPECT_EQ(r["method"].toString(), "GET");
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_FALSE(Form2->isVisible());
+}
+
+TEST_F(PageFaults, PageThatAnsweredAPostComesBackByGet)
+{
+    evaluate(Form1->WebBrowser1, "document.getElementById('plain').submit(); 'sent'");
+    ASSERT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL().contains("/echo?title=posted") && !Form1->WebBrowser1->Busy(); }));
+    ASSERT_TRUE(waitUntil([] { return pageScript(Form1->WebBrowser1, "document.title") == "posted"; }));
+    const qint64 dead = killPageProcess(Form1->WebBrowser1);
+    ASSERT_TRUE(pageIsBack(Form1->WebBrowser1, dead));
+    const QList<QJsonObject> echoes = requestsTo("/echo?title=posted");
+    ASSERT_EQ(echoes.size(), 2);
+    EXPECT_EQ(echoes[0]["method"].toString(), "POST");
+    EXPECT_EQ(echoes[1]["method"].toString(), "GET");
+    EXPECT_TRUE(echoes[1]["body"].toString().isEmpty());
+}
+
+TEST_F(PageFaults, GamePageComesBackTwentyTimesInARowByPlainGet)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const qint64 dead = killPageProcess(Form2->WebBrowser1);
+        ASSERT_GT(dead, 0);
+        ASSERT_TRUE(pageIsBack(Form2->WebBrowser1, dead));
+        ASSERT_TRUE(waitUntil([&] { return requestsTo(kGamePath).size() == 1 + round; }));
+        EXPECT_EQ(pageScript(Form2->WebBrowser1, "document.getElementById('state').textContent"), "game");
+    }
+    const QList<QJsonObject> requests = requestsTo(kGamePath);
+    ASSERT_EQ(requests.size(), 21);
+    EXPECT_EQ(requests[0]["method"].toString(), "POST");
+    for (int i = 1; i < requests.size(); ++i) {
+        EXPECT_EQ(requests[i]["method"].toString(), "GET") << i;
+        EXPECT_TRUE(requests[i]["body"].toString().isEmpty()) << i;
+    }
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_EQ(Form2->WebBrowser1->LocationURL(), server().url(kGamePath.mid(1)));
+}
+
+TEST_F(PageFaults, GameLoadUnderWayWhenThePageDiesStillArrivesWithItsPost)
+{
+    // The game's server takes its time; the page process dies meanwhile.
+    const QString slow = QStringLiteral("/slow?s=3");
+    submitLogin(slow);
+    ASSERT_TRUE(waitUntil([] { return Form2->isVisible() && Form2->WebBrowser1->Busy(); }));
+    ASSERT_GT(killPageProcess(Form2->WebBrowser1), 0);
+    ASSERT_TRUE(waitUntil([] {
+        return !Form2->WebBrowser1->Busy() && pageScript(Form2->WebBrowser1, "document.title") == "slow";
+    }));
+    const QList<QJsonObject> requests = requestsTo(slow);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0]["method"].toString(), "POST");
+    EXPECT_FALSE(Form2->WebBrowser1->recovery()->pageDead());
+}
+
+TEST_F(PageFaults, HiddenGameWindowComesBackWhenShown)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    Form2->HideToTray();
+    const qint64 dead = killPageProcess(Form2->WebBrowser1);
+    ASSERT_TRUE(waitUntil([] { return Form2->WebBrowser1->recovery()->pageDead(); }));
+    // Nothing is loaded for a window nobody sees.
+    EXPECT_FALSE(waitUntil([] { return requestsTo(kGamePath).size() > 1; }, 3000));
+    Form2->ShowFromTray();
+    ASSERT_TRUE(pageIsBack(Form2->WebBrowser1, dead));
+    const QList<QJsonObject> requests = requestsTo(kGamePath);
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[1]["method"].toString(), "GET");
+}
+
+TEST_F(PageFaults, PageCrashingOnEveryLoadSettlesOnTheMessage)
+{
+    const QString login = QStringLiteral("/login.html?ch=73");
+    const int before = requestsTo(login).size();
+    velmora::PageRecovery* recovery = Form1->WebBrowser1->recovery();
+    killEveryLoad(Form1->WebBrowser1);
+    ASSERT_TRUE(waitUntil([&] { return recovery->messageShown(); }, 60000));
+    const int asked = requestsTo(login).size() - before;
+    std::cout << "[          ] loads before the message: " << asked << std::endl;
+    EXPECT_LE(asked, velmora::PageRecovery::kAttempts);
+    // Settled: no more loads while the message is up.
+    EXPECT_FALSE(waitUntil([&] { return requestsTo(login).size() - before > asked; }, 8000));
+    EXPECT_TRUE(recovery->messageShown());
+    EXPECT_TRUE(recovery->retryButton()->isVisible());
+
+    // Once the page process holds again, the player's retry brings the page back.
+    killer.stop();
+    QTest::mouseClick(recovery->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(pageIsBack(Form1->WebBrowser1, 0));
+    EXPECT_FALSE(recovery->messageShown());
+    EXPECT_EQ(pageScript(Form1->WebBrowser1, "document.getElementById('heading').textContent"), "Velmora 登录");
+}
+
+// ------------------------------------------------------------------ dialogs
+
+TEST_F(PageFaults, DialogLoopStopsAfterTheLimitAndTheBridgeStillAnswers)
+{
+    int shown = 0;
+    QObject context;
+    poll(&context, [&] {
+        if (QDialog* dialog = openPageDialog()) {
+            ++shown;
+            dialog->reject();  // Escape, as a player would
+        }
+        return false;
+    });
+    Form1->WebBrowser1->Navigate(server().url("prompt_loop.html?n=1000"));
+    const QJsonObject done = server().waitForRequest("/dialog_loop_done", 60000);
+    ASSERT_FALSE(done.isEmpty());
+    EXPECT_EQ(done["path"].toString(), "/dialog_loop_done?answered=1000");
+    EXPECT_EQ(shown, velmora::DialogThrottle::kLimit);
+    EXPECT_TRUE(Form1->WebBrowser1->dialogs()->throttle().silenced());
+
+    // The silenced page still starts the game through the bridge.
+    evaluate(Form1->WebBrowser1, QStringLiteral("location.href = 'client://loadgame|%1'; 'go'").arg(server().url(kGamePath.mid(1))));
+    EXPECT_FALSE(server().waitForRequest(kGamePath).isEmpty());
+    EXPECT_TRUE(waitUntil([] { return Form2->isVisible() && !Form1->isVisible(); }));
+
+    // Another page may ask again.
+    Form1->WebBrowser1->Navigate(server().url("login.html?ch=73&again=1"));
+    ASSERT_TRUE(waitUntil([] { return !Form1->WebBrowser1->dialogs()->throttle().silenced(); }));
+}
+
+TEST_F(PageFaults, LauncherCloseButtonEndsTheProgramWhileThePageLoopsOnPrompt)
+{
+    Form1->WebBrowser1->Navigate(server().url("prompt_loop.html?n=100000"));
+    bool clicked = false;
+    QObject context;
+    const int code = runApplication([&] {
+        poll(&context, [&] {
+            if (!openPageDialog())
+                return false;
+            clicked = true;
+            QTest::mouseClick(Form1->GraphicControl11, Qt::LeftButton, {}, QPoint(18, 18));
+            return true;
+        });
+    });
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_EQ(openPageDialog(), nullptr);
+}
+
+TEST_F(PageFaults, LauncherCloseRequestEndsTheProgramWhileThePageLoopsOnPrompt)
+{
+    Form1->WebBrowser1->Navigate(server().url("prompt_loop.html?n=100000"));
+    QObject context;
+    const int code = runApplication([&] {
+        poll(&context, [&] {
+            if (!openPageDialog())
+                return false;
+            // What Alt+F4 and the window system's close request do.
+            Form1->windowHandle()->close();
+            return true;
+        });
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(Form1->isVisible());
+}
+
+TEST_F(PageFaults, GameCloseButtonAsksTheExitQuestionWhileThePageLoopsOnPrompt)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    Form2->WebBrowser1->Navigate(server().url("prompt_loop.html?n=100000"));
+    QObject context;
+    QStringList questions;
+    bool dialogSurvivedNo = false;
+    // Answers the exit question once it is up.
+    auto answer = [&](QMessageBox::StandardButton button) {
+        poll(&context, [&questions, button] {
+            QMessageBox* box = openMessageBox();
+            if (!box)
+                return false;
+            questions.append(box->text());
+            box->button(button)->click();
+            return true;
+        });
+    };
+    const int code = runApplication([&] {
+        poll(&context, [&] {
+            if (!openPageDialog())
+                return false;
+            answer(QMessageBox::No);
+            QTest::mouseClick(Form2->GraphicControl11, Qt::LeftButton, {}, QPoint(15, 15));
+            dialogSurvivedNo = openPageDialog() != nullptr && Form2->isVisible();
+            answer(QMessageBox::Yes);
+            QTest::mouseClick(Form2->GraphicControl11, Qt::LeftButton, {}, QPoint(15, 15));
+            return true;
+        });
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(questions, QStringList({QStringLiteral("正在游戏中，确定退出？"), QStringLiteral("正在游戏中，确定退出？")}));
+    EXPECT_TRUE(dialogSurvivedNo);
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_EQ(openPageDialog(), nullptr);
+}
+
+}  // namespace
