@@ -116,7 +116,7 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindow
     Button1->setGeometry(492, 582, 93, 25);
     Button1->setAttribute(Qt::WA_NoMousePropagation);
 
-    Label1 = new QLabel(QStringLiteral("version 1.1.5.05"), this);
+    Label1 = new QLabel(QStringLiteral(VELMORA_VERSION_LABEL), this);
     // Where the designed face is missing, a wider fallback must not cut the text.
     Label1->setGeometry(971, 582, std::max(80, Label1->fontMetrics().horizontalAdvance(Label1->text()) + 1), 13);
     Label1->setAttribute(Qt::WA_TranslucentBackground);

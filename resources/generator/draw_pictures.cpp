@@ -1450,7 +1450,8 @@ int main(int argc, char** argv)
     }
 
     ok &= save(drawIcon(256), out, QStringLiteral("app/icon.png"), "PNG");
-    for (int size : {16, 32, 48})
+    // The window icons, and with icon.png the sizes a desktop's icon theme looks for.
+    for (int size : {16, 22, 24, 32, 48, 64, 128})
         ok &= save(drawIcon(size), out, QStringLiteral("app/icon_%1.png").arg(size), "PNG");
     ok &= save(drawIcon(16), out, QStringLiteral("game/tray.png"), "PNG");
     return ok ? 0 : 1;
