@@ -248,8 +248,10 @@ void TForm2::FormCreate(QObject* Sender)
     LayoutPanels();
     FormResize(this);
     GraphicControl15->hide();
+    // Hidden until the game has loaded. No blank page is opened here: it would
+    // hold a page process of its own through the whole login for a page
+    // nobody sees; the game's first load starts the process.
     WebBrowser1->setVisible(false);
-    WebBrowser1->Navigate(QStringLiteral("about:blank"));
 }
 
 void TForm2::LayoutPanels()

@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QFile>
 #include <QFileInfo>
@@ -48,6 +49,12 @@ TEST_F(Channel73, StartsWithTheLauncherAloneAndTheLoginPage)
     // The window's shape leaves the picture's transparent corner out.
     EXPECT_FALSE(Form1->mask().contains(QPoint(0, 0)));
     EXPECT_TRUE(Form1->mask().contains(QPoint(400, 250)));
+}
+
+TEST_F(Channel73, GameWindowHoldsNoPageProcessBeforeTheHandOff)
+{
+    EXPECT_TRUE(Form2->WebBrowser1->LocationURL().isEmpty());
+    EXPECT_EQ(Form2->WebBrowser1->page()->renderProcessPid(), 0);
 }
 
 TEST_F(Channel73, WritesTheDesktopShortcutAtStart)
