@@ -3,12 +3,16 @@
 #include "app/Forms.h"
 #include "browser/BrowserProfile.h"
 #include "browser/HandlerGuard.h"
+#include "browser/WebBrowser.h"
 #include "cachecleaner/CleanCache.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QWebEnginePage>
+
+#include <memory>
 
 TForm2* Form2 = nullptr;
 
@@ -66,6 +70,17 @@ void createWindows()
     Form2 = new TForm2();
     Form2->EndProcess = endProgram;
     Form2->CacheCleaner = Form3;
+
+    // The game window's page process starts once the login page has loaded:
+    // not during start-up, where it would slow the login page down, and not
+    // at the hand-off, where the player would wait for it.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(Form1->WebBrowser1->page(), &QWebEnginePage::loadFinished, Form2, [once](bool) {
+        if (Form1->WebBrowser1->LocationURL() == QLatin1String("about:blank"))
+            return;
+        QObject::disconnect(*once);
+        QMetaObject::invokeMethod(Form2, [] { Form2->PreparePage(); }, Qt::QueuedConnection);
+    });
 }
 
 void destroyWindows(bool releaseProfile)

@@ -51,10 +51,12 @@ TEST_F(Channel73, StartsWithTheLauncherAloneAndTheLoginPage)
     EXPECT_TRUE(Form1->mask().contains(QPoint(400, 250)));
 }
 
-TEST_F(Channel73, GameWindowHoldsNoPageProcessBeforeTheHandOff)
+TEST_F(Channel73, GameWindowPreparesABlankHiddenPageOnceTheLoginPageHasLoaded)
 {
-    EXPECT_TRUE(Form2->WebBrowser1->LocationURL().isEmpty());
-    EXPECT_EQ(Form2->WebBrowser1->page()->renderProcessPid(), 0);
+    EXPECT_TRUE(waitUntil([] { return Form2->WebBrowser1->page()->renderProcessPid() != 0; }));
+    EXPECT_TRUE(waitUntil([] { return Form2->WebBrowser1->LocationURL() == "about:blank"; }));
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_FALSE(Form2->GameLoaded);
 }
 
 TEST_F(Channel73, WritesTheDesktopShortcutAtStart)
