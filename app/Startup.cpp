@@ -16,6 +16,9 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
+#include <QWebEnginePage>
+
+#include <memory>
 
 TForm2* Form2 = nullptr;
 
@@ -115,6 +118,17 @@ void createWindows()
         if (Form1)
             Form1->openNewWindow(url);
     };
+
+    // The game window's page process starts once the login page has loaded:
+    // not during start-up, where it would slow the login page down, and not
+    // at the hand-off, where the player would wait for it.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(Form1->WebBrowser1->page(), &QWebEnginePage::loadFinished, Form2, [once](bool) {
+        if (Form1->WebBrowser1->LocationURL() == QLatin1String("about:blank"))
+            return;
+        QObject::disconnect(*once);
+        QMetaObject::invokeMethod(Form2, [] { Form2->PreparePage(); }, Qt::QueuedConnection);
+    });
 }
 
 void destroyWindows(bool releaseProfile)

@@ -253,7 +253,15 @@ void TForm2::FormCreate(QObject* Sender)
     LayoutPanels();
     FormResize(this);
     GraphicControl15->hide();
+    // Hidden until the game has loaded. Its blank page waits for PreparePage:
+    // opened now, its page process would compete with the login page's.
     WebBrowser1->setVisible(false);
+}
+
+void TForm2::PreparePage()
+{
+    if (GameLoaded || !WebBrowser1->LocationURL().isEmpty())
+        return;
     WebBrowser1->Navigate(QStringLiteral("about:blank"));
 }
 

@@ -86,6 +86,9 @@ public:
     void SetWindowMode(int mode);
     void FitBrowser();
     void ConfirmExit();
+    // Starts the game browser's page process on a blank page while no game has
+    // been loaded, so the first hand-off does not wait for one.
+    void PreparePage();
 
     // The application's message hook while the game runs.
     void AEMessage(velmora::MSG& msg, bool& handled);

@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +54,14 @@ TEST_F(Channel73, StartsWithTheLauncherAloneAndTheLoginPage)
     // The window's shape leaves the picture's transparent corner out.
     EXPECT_FALSE(Form1->mask().contains(QPoint(0, 0)));
     EXPECT_TRUE(Form1->mask().contains(QPoint(400, 250)));
+}
+
+TEST_F(Channel73, GameWindowPreparesABlankHiddenPageOnceTheLoginPageHasLoaded)
+{
+    EXPECT_TRUE(waitUntil([] { return Form2->WebBrowser1->page()->renderProcessPid() != 0; }));
+    EXPECT_TRUE(waitUntil([] { return Form2->WebBrowser1->LocationURL() == "about:blank"; }));
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_FALSE(Form2->GameLoaded);
 }
 
 TEST_F(Channel73, WritesTheDesktopShortcutAtStart)

@@ -1,8 +1,12 @@
 // A channel number without a row: the launcher stays on its blank page with
 // the loading placeholder and the link buttons do nothing.
 #include "browser/WebBrowser.h"
+#include "game/GameForm.h"
 #include "launcher/EnterForm.h"
+#include "app/Forms.h"
 #include "tests/e2e/ClientHarness.h"
+
+#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,8 @@ TEST(Channel74, StaysOnThePlaceholderPage)
     Form1->GraphicControl15Click(nullptr);
     EXPECT_EQ(evaluate(Form1->WebBrowser1, "document.body.innerText").toString(), QStringLiteral("loading\u2026\u2026"));
     EXPECT_TRUE(server().requests().isEmpty());
+    // Without a login page the game window starts no page process of its own.
+    EXPECT_EQ(Form2->WebBrowser1->page()->renderProcessPid(), 0);
     stopClient();
 }
 
