@@ -1,6 +1,8 @@
 // Memory of the client after many successive hand-offs against after the
 // first: the proportional set size (PSS, shared pages split) of the client's
-// process and its page processes. Run by bench/handoffs, not by the tests.
+// process and its page processes. Run by bench/handoffs, not by the tests;
+// VELMORA_HANDOFFS sets the count, VELMORA_HANDOFFS_TRACE prints the figures
+// per process every 25 hand-offs.
 #include "app/Forms.h"
 #include "browser/WebBrowser.h"
 #include "game/GameForm.h"
@@ -49,11 +51,15 @@ long treePssKiB()
         parent[pid] = QString::fromLatin1(text.mid(close + 2).split(' ').value(1));
     }
     long total = pssKiB(self);
+    if (qEnvironmentVariableIsSet("VELMORA_HANDOFFS_TRACE"))
+        std::printf("  self %ld\n", total);
     for (auto it = name.cbegin(); it != name.cend(); ++it) {
         if (!it.value().startsWith(QLatin1String("QtWebEngine")))
             continue;
         for (QString p = parent.value(it.key()); !p.isEmpty() && p != QLatin1String("1"); p = parent.value(p)) {
             if (p == self) {
+                if (qEnvironmentVariableIsSet("VELMORA_HANDOFFS_TRACE"))
+                    std::printf("  %s %s %ld\n", qPrintable(it.key()), qPrintable(it.value()), pssKiB(it.key()));
                 total += pssKiB(it.key());
                 break;
             }
@@ -98,8 +104,11 @@ TEST(HandOffMemory, After200AgainstAfterTheFirst)
     ASSERT_TRUE(startClientOnLoginPage(73));
     ASSERT_TRUE(handOff(1));
     const long first = settledPss();
-    for (int n = 2; n <= count; ++n)
+    for (int n = 2; n <= count; ++n) {
         ASSERT_TRUE(handOff(n)) << "hand-off " << n;
+        if (qEnvironmentVariableIsSet("VELMORA_HANDOFFS_TRACE") && n % 25 == 0)
+            std::printf("after %d: %.1f MiB\n", n, settledPss() / 1024.0);
+    }
     const long last = settledPss();
     const double change = 100.0 * double(last - first) / double(first);
     std::printf("PSS after hand-off 1: %.1f MiB; after hand-off %d: %.1f MiB; change %+.1f %%\n", first / 1024.0,
