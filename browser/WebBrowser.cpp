@@ -68,6 +68,59 @@ QWebEngineScript bridgeScript()
     return script;
 }
 
+// window.open of a javascript: or data: address would run it in the window
+// the engine makes before the client can refuse that window. The guard is in
+// place in every document before the page's own scripts run, cannot be
+// replaced or removed by them, and works only with what it captured first.
+// (A frame a script has just made can be reached before its document has it.)
+QWebEngineScript newWindowGuardScript()
+{
+    static const char* const source = R"JS((function () {
+  'use strict';
+  const apply = Reflect.apply;
+  const define = Object.defineProperty;
+  const describe = Object.getOwnPropertyDescriptor;
+  const toText = String;
+  const Url = URL;
+  const protocolOf = describe(Url.prototype, 'protocol').get;
+  const baseOf = describe(Node.prototype, 'baseURI').get;
+  const lower = String.prototype.toLowerCase;
+  const windowOpen = window.open;
+  const documentOpen = Document.prototype.open;
+  function runsHere(text) {
+    let protocol;
+    try {
+      protocol = apply(lower, apply(protocolOf, new Url(text, apply(baseOf, document, [])), []), []);
+    } catch (e) {
+      return false;
+    }
+    return protocol === 'javascript:' || protocol === 'data:';
+  }
+  define(window, 'open', { value: function open(url) {
+    if (arguments.length > 0) {
+      arguments[0] = url === undefined ? '' : toText(url);
+      if (runsHere(arguments[0])) return null;
+    }
+    return apply(windowOpen, this, arguments);
+  }, writable: false, enumerable: true, configurable: false });
+  // document.open with three arguments is window.open.
+  define(Document.prototype, 'open', { value: function open(url) {
+    if (arguments.length >= 3) {
+      arguments[0] = toText(url);
+      if (runsHere(arguments[0])) return null;
+    }
+    return apply(documentOpen, this, arguments);
+  }, writable: false, enumerable: false, configurable: false });
+})();)JS";
+    QWebEngineScript script;
+    script.setName(QStringLiteral("velmora-new-window-guard"));
+    script.setSourceCode(QString::fromLatin1(source));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    return script;
+}
+
 QUrl toEngineUrl(const QString& text)
 {
     QUrl url(text);
@@ -147,9 +200,9 @@ public:
     BridgePage(QWebEngineProfile* profile, WebBrowser* owner) : QWebEnginePage(profile, owner), m_owner(owner)
     {
         scripts().insert(bridgeScript());
+        scripts().insert(newWindowGuardScript());
         // A new window is reported by the address it asks for and never made:
-        // a window the engine made would load that address first, and a
-        // javascript: or data: address would run there.
+        // a window the engine made would load that address first.
         connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
             const QUrl url = request.requestedUrl();
             QMetaObject::invokeMethod(m_owner, [owner = QPointer<WebBrowser>(m_owner), url] {

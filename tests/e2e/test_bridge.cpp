@@ -201,6 +201,10 @@ TEST_F(Bridge, NewWindowsOfScriptAndDataAddressesRunNowhere)
     };
     const QString base = server().url("");
     run(QStringLiteral("window.open(\"javascript:fetch('%1ran?by=script');void 0\"); "
+                       "window.open(' JaVa\tScript:fetch(\"%1ran?by=spelled\")'); "
+                       "document.open(\"javascript:fetch('%1ran?by=document-open')\", 'w', ''); "
+                       "try { window.open = null; delete window.open; } catch (e) {} "
+                       "window.open(\"javascript:fetch('%1ran?by=replaced')\"); "
                        "window.open('data:text/html,<script>fetch(\"%1ran?by=data-script\")</script>"
                        "<img src=\"%1ran?by=data-image\">'); 'ok'")
             .arg(base));
