@@ -13,7 +13,7 @@ int main(int, char** argv)
     velmora::endOnSystemSignals(velmora::endBySystem);
     try {
         velmora::createWindows();
-        // The engine has reset the signal handlers while starting up.
+        // The engine may have set the signals back to their defaults as it started.
         velmora::endOnSystemSignals(velmora::endBySystem);
         app.exec();
     } catch (...) {

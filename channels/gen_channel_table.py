@@ -62,7 +62,8 @@ def parse(path):
             fail(path, number, f"expected {len(COLUMNS)} tab-separated columns "
                                f"({', '.join(COLUMNS)}), found {len(fields)}")
         key = fields[0].strip()
-        if not key.isdigit():
+        # str.isdigit() also takes other scripts' digits and superscripts.
+        if not (key.isascii() and key.isdigit()):
             fail(path, number, f"channel number {key!r} is not a number")
         channel = int(key)
         if channel < 1 or channel > ROWS:

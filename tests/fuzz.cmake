@@ -6,6 +6,15 @@ option(VELMORA_BUILD_FUZZ "Build the fuzz targets with clang and run them as tes
 if(NOT VELMORA_BUILD_FUZZ)
   return()
 endif()
+set(VELMORA_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz)
+
+# The channel data checker is Python: mutated data files from a fixed seed.
+add_test(NAME fuzz.channel_table
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/fuzz/fuzz_channel_table.py --runs 3000 --seed 1
+          ${CMAKE_SOURCE_DIR}/channels/channels.tsv ${CMAKE_SOURCE_DIR}/fuzz/corpus/channel_table
+          ${VELMORA_FUZZ_DIR}/artifacts)
+set_tests_properties(fuzz.channel_table PROPERTIES LABELS fuzz TIMEOUT 300)
+
 find_program(VELMORA_CLANGXX NAMES clang++ clang++-14)
 if(NOT VELMORA_CLANGXX)
   message(FATAL_ERROR "the fuzz tests need clang and libFuzzer (Debian: clang libclang-rt-14-dev); "
@@ -13,7 +22,6 @@ if(NOT VELMORA_CLANGXX)
 endif()
 
 include(ExternalProject)
-set(VELMORA_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz)
 ExternalProject_Add(velmora_fuzz
   SOURCE_DIR ${CMAKE_SOURCE_DIR}/fuzz
   BINARY_DIR ${VELMORA_FUZZ_DIR}

@@ -68,7 +68,6 @@ private:
 struct Report {
     QString account;
     bool hadAccount = false;
-    QString cookie;
 };
 
 QString cookieOf(const QJsonObject& request)
@@ -84,7 +83,7 @@ QList<Report> reports()
     for (const QJsonObject& r : server().requests()) {
         const QRegularExpressionMatch m = re.match(r.value(QStringLiteral("path")).toString());
         if (m.hasMatch())
-            found.append({m.captured(1), m.captured(2) == QLatin1String("1"), cookieOf(r)});
+            found.append({m.captured(1), m.captured(2) == QLatin1String("1")});
     }
     return found;
 }
@@ -124,12 +123,18 @@ TEST_P(ClientProcess, EndsInOrderOnTheSignalAndKeepsTheCookieAPageJustSet)
         Client client(home.path());
         ASSERT_TRUE(client.start());
         const QList<Report> first = waitForReports(1);
-        // Signalled the moment the page's report arrives.
-        client.signal(signo);
         ASSERT_EQ(first.size(), 1) << "the account page never reported";
         EXPECT_FALSE(first[0].hadAccount);
         account = first[0].account;
-        ASSERT_TRUE(first[0].cookie.contains(accountCookie(account))) << "the page had not set its cookie";
+        // Signalled the moment a request shows the engine holds the cookie
+        // the page has just set (the report itself, or the login after it).
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QJsonObject& r : server().requests())
+                if (cookieOf(r).contains(accountCookie(account)))
+                    return true;
+            return false;
+        }, 60000)) << "the page's cookie never reached a request";
+        client.signal(signo);
         EXPECT_TRUE(client.endsCleanly()) << "signal " << signo;
     }
 
