@@ -33,6 +33,23 @@ bool xdotool(const QStringList& args)
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
 
+// Where the X server has the window's top-left corner on the screen.
+QPoint screenPosition(const QWidget* w)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(w->winId())});
+    if (!info.waitForFinished(10000))
+        return {-1, -1};
+    QPoint p(-1, -1);
+    for (const QByteArray& line : info.readAllStandardOutput().split('\n')) {
+        if (line.contains("Absolute upper-left X:"))
+            p.setX(line.split(':').last().trimmed().toInt());
+        else if (line.contains("Absolute upper-left Y:"))
+            p.setY(line.split(':').last().trimmed().toInt());
+    }
+    return p;
+}
+
 // Counts the pointer presses and releases the application has received.
 class PointerEvents : public QObject {
 public:
@@ -108,6 +125,7 @@ protected:
         ASSERT_TRUE(windowManagerRunning()) << "this suite needs a display with a window manager";
         ASSERT_TRUE(startClientOnLoginPage(73));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+        ASSERT_TRUE(waitUntil([] { return screenPosition(Form1) == Form1->pos(); }));
     }
     void TearDown() override
     {
@@ -162,7 +180,9 @@ TEST_F(UnderWindowManager, GameWindowTitleBarMovesOnlyWhileRestoredAndTheFrameAl
     Form2->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
     Form2->SetWindowMode(0);
-    ASSERT_TRUE(waitUntil([] { return Form2->pos() == Form2->geometry().topLeft() && !Form2->FillsWorkArea; }));
+    // The window manager places the window a moment after the window asks:
+    // pointer positions are computed from where Qt and the server agree.
+    ASSERT_TRUE(waitUntil([] { return !Form2->FillsWorkArea && screenPosition(Form2) == Form2->pos(); }));
     const QPoint bar(Form2->Panel4->width() + 150, 15);  // bare title bar, between its blocks
 
     // Restored: the title bar moves the window.
