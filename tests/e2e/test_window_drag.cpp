@@ -180,9 +180,13 @@ TEST_F(UnderWindowManager, GameWindowTitleBarMovesOnlyWhileRestoredAndTheFrameAl
     Form2->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
     Form2->SetWindowMode(0);
-    // The window manager places the window a moment after the window asks:
-    // pointer positions are computed from where Qt and the server agree.
-    ASSERT_TRUE(waitUntil([] { return !Form2->FillsWorkArea && screenPosition(Form2) == Form2->pos(); }));
+    ASSERT_FALSE(Form2->FillsWorkArea);
+    // A known place, and the window manager's word that the window is there
+    // (it follows a moment after the window asks), before pointing at it.
+    const QRect placed(200, 120, 1100, 700);
+    Form2->setGeometry(placed);
+    ASSERT_TRUE(waitUntil([&] { return Form2->geometry() == placed && screenPosition(Form2) == placed.topLeft(); }))
+        << text(Form2->geometry()).toStdString();
     const QPoint bar(Form2->Panel4->width() + 150, 15);  // bare title bar, between its blocks
 
     // Restored: the title bar moves the window.
