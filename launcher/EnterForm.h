@@ -81,7 +81,7 @@ private:
     void CreateShortcut();
     void openNewWindow(const QString& address);
 
-    QImage m_background;  // stretched to the window, the source of its shape
+    QImage m_background;  // stretched to the window, the source of its shape; freed once shaped
     // Manual move/size when the window system offers none.
     int m_dragCode = 0;
     QPoint m_dragStart;
