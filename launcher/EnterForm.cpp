@@ -161,6 +161,8 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindow
     FormCreate(this);
 
     updateShape();
+    // The label keeps its own copy; the shape is made once.
+    m_background = QImage();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
     show();

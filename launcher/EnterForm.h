@@ -86,7 +86,7 @@ private:
     // The desktop shortcut, rewritten at every start.
     void CreateShortcut();
 
-    QImage m_background;  // stretched to the window, the source of its shape
+    QImage m_background;  // stretched to the window, the source of its shape; freed once shaped
     // Manual move/size when the window system offers none.
     int m_dragCode = 0;
     bool m_closing = false;  // the close button's own close of the window
