@@ -18,10 +18,10 @@ import sys
 import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location(
+loader_info = importlib.util.spec_from_file_location(
     "gen_channel_table", os.path.join(HERE, "..", "channels", "gen_channel_table.py"))
-gen = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(gen)
+gen = importlib.util.module_from_spec(loader_info)
+loader_info.loader.exec_module(gen)
 
 # Characters that tend to break text checks: Unicode digits and spaces, the
 # separators of the format, quotes and escapes of the generated C++.
