@@ -96,6 +96,15 @@ QList<QJsonObject> FixtureServer::requests() const
     return result;
 }
 
+QList<QJsonObject> FixtureServer::requestsTo(const QString& path) const
+{
+    QList<QJsonObject> found;
+    for (const QJsonObject& r : requests())
+        if (r.value(QStringLiteral("path")).toString() == path)
+            found.append(r);
+    return found;
+}
+
 QJsonObject FixtureServer::waitForRequest(const QString& pathPrefix, int timeoutMs)
 {
     QJsonObject found;

@@ -28,6 +28,8 @@ public:
     QString url(const QString& path) const;
     // Every request logged so far, oldest first: method, path, headers, body (decoded).
     QList<QJsonObject> requests() const;
+    // Those of them for exactly this path and query.
+    QList<QJsonObject> requestsTo(const QString& path) const;
     // Waits for a request whose path starts with prefix; returns it (empty when none came).
     QJsonObject waitForRequest(const QString& pathPrefix, int timeoutMs = 30000);
     void clearLog();

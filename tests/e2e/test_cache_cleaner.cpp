@@ -75,16 +75,6 @@ protected:
         }, timeoutMs);
     }
 
-    // Requests the server received for exactly this path and query.
-    static QList<QJsonObject> requestsFor(const QString& path)
-    {
-        QList<QJsonObject> found;
-        for (const QJsonObject& r : server().requests())
-            if (r.value(QStringLiteral("path")).toString() == path)
-                found.append(r);
-        return found;
-    }
-
     static QString cookieOf(const QJsonObject& request)
     {
         return request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("Cookie")).toString();
@@ -135,15 +125,15 @@ TEST_F(CacheCleaner, CleaningRefetchesACachedPageWithTheCookieStillSentAndEmptie
     ASSERT_TRUE(evaluate(browser(), QStringLiteral("document.cookie")).toString().contains(expectedCookie));
 
     ASSERT_TRUE(load(server().url(page.mid(1))));
-    ASSERT_EQ(requestsFor(page).size(), 1);
-    EXPECT_TRUE(cookieOf(requestsFor(page)[0]).contains(expectedCookie));
+    ASSERT_EQ(server().requestsTo(page).size(), 1);
+    EXPECT_TRUE(cookieOf(server().requestsTo(page)[0]).contains(expectedCookie));
 
     // Loaded again from elsewhere, the page comes out of the cache: a load
     // completes only once its response is in, and the server logs a request
     // before it answers, so a fetch would be in the log by now.
     ASSERT_TRUE(load(away));
     ASSERT_TRUE(load(server().url(page.mid(1))));
-    ASSERT_EQ(requestsFor(page).size(), 1) << "the page was not cached before the clean";
+    ASSERT_EQ(server().requestsTo(page).size(), 1) << "the page was not cached before the clean";
 
     // What the Flash player keeps for a site.
     const QString sharedObjects = QDir::homePath() + QStringLiteral("/.macromedia/Flash_Player/#SharedObjects");
@@ -164,10 +154,10 @@ TEST_F(CacheCleaner, CleaningRefetchesACachedPageWithTheCookieStillSentAndEmptie
     // is done: load the page until it has to be fetched again.
     // A load in flight when the engine finishes may never complete: retry it.
     const bool refetched = waitUntil([&] {
-        return load(away, 10000) && load(server().url(page.mid(1)), 10000) && requestsFor(page).size() >= 2;
+        return load(away, 10000) && load(server().url(page.mid(1)), 10000) && server().requestsTo(page).size() >= 2;
     }, 120000);
     ASSERT_TRUE(refetched) << "the page still came from the cache after the clean";
-    const QList<QJsonObject> fetches = requestsFor(page);
+    const QList<QJsonObject> fetches = server().requestsTo(page);
     ASSERT_EQ(fetches.size(), 2);
     EXPECT_TRUE(cookieOf(fetches[1]).contains(expectedCookie)) << "cookie lost: " << cookieOf(fetches[1]).toStdString();
     EXPECT_TRUE(evaluate(browser(), QStringLiteral("document.cookie")).toString().contains(expectedCookie));
@@ -208,13 +198,13 @@ TEST_F(CacheCleaner, AGamePageKeepsReachingItsServerWithItsCookieAfterAClean)
     ASSERT_TRUE(loadOther(server().url(cached), 60000));
     ASSERT_TRUE(loadOther(server().url(QStringLiteral("cache_away.html?run=") + token), 60000));
     ASSERT_TRUE(loadOther(server().url(cached), 60000));
-    ASSERT_EQ(requestsFor(QLatin1Char('/') + cached).size(), 1) << "the probe page was not cached";
+    ASSERT_EQ(server().requestsTo(QLatin1Char('/') + cached).size(), 1) << "the probe page was not cached";
 
     ASSERT_TRUE(withCleaner([] { cleanBothCaches(1); }));
 
     ASSERT_TRUE(waitUntil([&] {
         return loadOther(server().url(QStringLiteral("cache_away.html?run=") + token), 10000) &&
-               loadOther(server().url(cached), 10000) && requestsFor(QLatin1Char('/') + cached).size() >= 2;
+               loadOther(server().url(cached), 10000) && server().requestsTo(QLatin1Char('/') + cached).size() >= 2;
     }, 120000)) << "the engine never cleared its cache";
 
     // From here on the page must go on being answered: ten more of its

@@ -45,14 +45,6 @@ QWidget* pageWidget(velmora::WebBrowser* browser)
     return view->focusProxy() ? view->focusProxy() : view;
 }
 
-QList<QJsonObject> requestsTo(const QString& path)
-{
-    QList<QJsonObject> found;
-    for (const QJsonObject& r : server().requests())
-        if (r["path"].toString() == path)
-            found.append(r);
-    return found;
-}
 
 QString gameScript(const QString& script)
 {
@@ -161,7 +153,7 @@ protected:
 TEST_F(GameChannel73, PostedLoginFillsTheWorkAreaWithoutTheTitle)
 {
     ASSERT_NO_FATAL_FAILURE(startGame());
-    const QList<QJsonObject> requests = requestsTo(kGamePath);
+    const QList<QJsonObject> requests = server().requestsTo(kGamePath);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0]["method"].toString(), "POST");
     EXPECT_EQ(requests[0]["body"].toString(), kLoginBody);
@@ -192,7 +184,7 @@ TEST_F(GameChannel73, F5LoadsTheAddressAgainWithoutTheBodyOncePerPress)
         SCOPED_TRACE(testing::Message() << "press " << press);
         ASSERT_EQ(gameScript("window.beforeRefresh = 1; 'marked'"), "marked");
         QTest::keyClick(pageWidget(Form2->WebBrowser1), Qt::Key_F5);
-        ASSERT_TRUE(waitUntil([&] { return requestsTo(kGamePath).size() >= 1 + press; }));
+        ASSERT_TRUE(waitUntil([&] { return server().requestsTo(kGamePath).size() >= 1 + press; }));
         // The new document stands, and a request it sends comes after
         // anything the press could have started.
         ASSERT_TRUE(waitUntil([] { return gameScript("typeof window.beforeRefresh + document.readyState") == "undefinedcomplete"; }));
@@ -200,7 +192,7 @@ TEST_F(GameChannel73, F5LoadsTheAddressAgainWithoutTheBodyOncePerPress)
         gameScript(QStringLiteral("fetch('%1'); 'sent'").arg(sentinel));
         ASSERT_FALSE(server().waitForRequest(sentinel).isEmpty());
 
-        const QList<QJsonObject> requests = requestsTo(kGamePath);
+        const QList<QJsonObject> requests = server().requestsTo(kGamePath);
         ASSERT_EQ(requests.size(), 1 + press);
         EXPECT_EQ(requests.last()["method"].toString(), "GET");
         EXPECT_TRUE(requests.last()["body"].toString().isEmpty());
@@ -236,7 +228,7 @@ TEST_F(GameChannel73, F9HidesTheWindowToTheTrayAndBringsItBack)
     EXPECT_TRUE(waitUntil([&] { return Form2->geometry() == placed; }));
     EXPECT_FALSE(Form1->isVisible());
     // Hiding and showing left the game page alone.
-    EXPECT_EQ(requestsTo(kGamePath).size(), 1);
+    EXPECT_EQ(server().requestsTo(kGamePath).size(), 1);
 }
 
 TEST_F(GameChannel73, ExitFromTheWindowMenuAsksFirst)
@@ -327,7 +319,7 @@ TEST_F(GameChannel73, EnterTypedIntoTheGamePageReachesIt)
     QTest::keyClick(page, Qt::Key_Return);
     EXPECT_TRUE(waitUntil([] { return gameScript("document.getElementById('typed').textContent") == "enter:hi"; }))
         << gameScript("document.getElementById('chat').value").toStdString();
-    EXPECT_EQ(requestsTo(kGamePath).size(), 1);
+    EXPECT_EQ(server().requestsTo(kGamePath).size(), 1);
     EXPECT_TRUE(Form2->isVisible());
 }
 
@@ -379,7 +371,7 @@ TEST_F(GameChannel73, NewWindowsOfTheGamePageGoOutOnlyForWebAddresses)
     EXPECT_EQ(opened.urls[0].toString(), "https://partner.example/topup?from=game");
     // Nothing was hosted in the client: the game page is still there.
     EXPECT_TRUE(Form2->WebBrowser1->LocationURL().contains(kGamePath));
-    EXPECT_TRUE(requestsTo("/ran?by=game").isEmpty());
+    EXPECT_TRUE(server().requestsTo("/ran?by=game").isEmpty());
     for (const QString& scheme : schemes)
         QDesktopServices::unsetUrlHandler(scheme);
 }

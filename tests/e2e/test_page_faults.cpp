@@ -36,14 +36,6 @@ namespace {
 
 const QString kGamePath = QStringLiteral("/game?windowsize=max");
 
-QList<QJsonObject> requestsTo(const QString& path)
-{
-    QList<QJsonObject> found;
-    for (const QJsonObject& r : server().requests())
-        if (r["path"].toString() == path)
-            found.append(r);
-    return found;
-}
 
 QString pageScript(WebBrowser* browser, const QString& script)
 {
@@ -157,19 +149,19 @@ protected:
 TEST_F(PageFaults, LoginPageComesBackTwentyTimesInARow)
 {
     const QString login = QStringLiteral("/login.html?ch=73");
-    const int before = requestsTo(login).size();
+    const int before = server().requestsTo(login).size();
     for (int round = 1; round <= 20; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         ASSERT_EQ(pageScript(Form1->WebBrowser1, "window.marked = 1; 'marked'"), "marked");
         const qint64 dead = killPageProcess(Form1->WebBrowser1);
         ASSERT_GT(dead, 0);
         ASSERT_TRUE(pageIsBack(Form1->WebBrowser1, dead));
-        ASSERT_TRUE(waitUntil([&] { return requestsTo(login).size() == before + round; }));
+        ASSERT_TRUE(waitUntil([&] { return server().requestsTo(login).size() == before + round; }));
         EXPECT_EQ(pageScript(Form1->WebBrowser1, "typeof window.marked + '|' + document.getElementById('heading').textContent"),
                   "undefined|Velmora 登录");
         EXPECT_FALSE(Form1->WebBrowser1->recovery()->messageShown());
     }
-    for (const QJsonObject& r : requestsTo(login))
+    for (const QJsonObject& r : server().requestsTo(login))
         EXPECT_EQ(r["method"].toString(), "GET");
     EXPECT_TRUE(Form1->isVisible());
     EXPECT_FALSE(Form2->isVisible());
@@ -182,7 +174,7 @@ TEST_F(PageFaults, PageThatAnsweredAPostComesBackByGet)
     ASSERT_TRUE(waitUntil([] { return pageScript(Form1->WebBrowser1, "document.title") == "posted"; }));
     const qint64 dead = killPageProcess(Form1->WebBrowser1);
     ASSERT_TRUE(pageIsBack(Form1->WebBrowser1, dead));
-    const QList<QJsonObject> echoes = requestsTo("/echo?title=posted");
+    const QList<QJsonObject> echoes = server().requestsTo("/echo?title=posted");
     ASSERT_EQ(echoes.size(), 2);
     EXPECT_EQ(echoes[0]["method"].toString(), "POST");
     EXPECT_EQ(echoes[1]["method"].toString(), "GET");
@@ -197,10 +189,10 @@ TEST_F(PageFaults, GamePageComesBackTwentyTimesInARowByPlainGet)
         const qint64 dead = killPageProcess(Form2->WebBrowser1);
         ASSERT_GT(dead, 0);
         ASSERT_TRUE(pageIsBack(Form2->WebBrowser1, dead));
-        ASSERT_TRUE(waitUntil([&] { return requestsTo(kGamePath).size() == 1 + round; }));
+        ASSERT_TRUE(waitUntil([&] { return server().requestsTo(kGamePath).size() == 1 + round; }));
         EXPECT_EQ(pageScript(Form2->WebBrowser1, "document.getElementById('state').textContent"), "game");
     }
-    const QList<QJsonObject> requests = requestsTo(kGamePath);
+    const QList<QJsonObject> requests = server().requestsTo(kGamePath);
     ASSERT_EQ(requests.size(), 21);
     EXPECT_EQ(requests[0]["method"].toString(), "POST");
     for (int i = 1; i < requests.size(); ++i) {
@@ -221,7 +213,7 @@ TEST_F(PageFaults, GameLoadUnderWayWhenThePageDiesStillArrivesWithItsPost)
     ASSERT_TRUE(waitUntil([] {
         return !Form2->WebBrowser1->Busy() && pageScript(Form2->WebBrowser1, "document.title") == "slow";
     }));
-    const QList<QJsonObject> requests = requestsTo(slow);
+    const QList<QJsonObject> requests = server().requestsTo(slow);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0]["method"].toString(), "POST");
     EXPECT_FALSE(Form2->WebBrowser1->recovery()->pageDead());
@@ -234,10 +226,10 @@ TEST_F(PageFaults, HiddenGameWindowComesBackWhenShown)
     const qint64 dead = killPageProcess(Form2->WebBrowser1);
     ASSERT_TRUE(waitUntil([] { return Form2->WebBrowser1->recovery()->pageDead(); }));
     // Nothing is loaded for a window nobody sees.
-    EXPECT_FALSE(waitUntil([] { return requestsTo(kGamePath).size() > 1; }, 3000));
+    EXPECT_FALSE(waitUntil([] { return server().requestsTo(kGamePath).size() > 1; }, 3000));
     Form2->ShowFromTray();
     ASSERT_TRUE(pageIsBack(Form2->WebBrowser1, dead));
-    const QList<QJsonObject> requests = requestsTo(kGamePath);
+    const QList<QJsonObject> requests = server().requestsTo(kGamePath);
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[1]["method"].toString(), "GET");
 }
@@ -245,15 +237,15 @@ TEST_F(PageFaults, HiddenGameWindowComesBackWhenShown)
 TEST_F(PageFaults, PageCrashingOnEveryLoadSettlesOnTheMessage)
 {
     const QString login = QStringLiteral("/login.html?ch=73");
-    const int before = requestsTo(login).size();
+    const int before = server().requestsTo(login).size();
     velmora::PageRecovery* recovery = Form1->WebBrowser1->recovery();
     killEveryLoad(Form1->WebBrowser1);
     ASSERT_TRUE(waitUntil([&] { return recovery->messageShown(); }, 60000));
-    const int asked = requestsTo(login).size() - before;
+    const int asked = server().requestsTo(login).size() - before;
     std::cout << "[          ] loads before the message: " << asked << std::endl;
     EXPECT_LE(asked, velmora::PageRecovery::kAttempts);
     // Settled: no more loads while the message is up.
-    EXPECT_FALSE(waitUntil([&] { return requestsTo(login).size() - before > asked; }, 8000));
+    EXPECT_FALSE(waitUntil([&] { return server().requestsTo(login).size() - before > asked; }, 8000));
     EXPECT_TRUE(recovery->messageShown());
     EXPECT_TRUE(recovery->retryButton()->isVisible());
 
