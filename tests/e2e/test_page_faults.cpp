@@ -206,9 +206,12 @@ TEST_F(PageFaults, GamePageComesBackTwentyTimesInARowByPlainGet)
 TEST_F(PageFaults, GameLoadUnderWayWhenThePageDiesStillArrivesWithItsPost)
 {
     // The game's server takes its time; the page process dies meanwhile.
-    const QString slow = QStringLiteral("/slow?s=3");
+    const QString slow = QStringLiteral("/slow?s=6");
     submitLogin(slow);
     ASSERT_TRUE(waitUntil([] { return Form2->isVisible() && Form2->WebBrowser1->Busy(); }));
+    // Killed while the server holds the answer back: the request is on its
+    // way (a load the engine has not even sent yet dies with the process).
+    ASSERT_FALSE(server().waitForRequest(slow).isEmpty());
     ASSERT_GT(killPageProcess(Form2->WebBrowser1), 0);
     ASSERT_TRUE(waitUntil([] {
         return !Form2->WebBrowser1->Busy() && pageScript(Form2->WebBrowser1, "document.title") == "slow";
