@@ -1,8 +1,8 @@
 #include "browser/PageDialogs.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
@@ -14,14 +14,10 @@
 namespace velmora {
 namespace {
 
+// Monotonic milliseconds.
 qint64 now()
 {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer c;
-        c.start();
-        return c;
-    }();
-    return clock.elapsed();
+    return QDeadlineTimer::current().deadline();
 }
 
 QDialog* makeDialog(QWidget* window, PageDialogKind kind, const QUrl& origin, const QString& text,

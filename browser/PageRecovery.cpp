@@ -2,7 +2,7 @@
 
 #include "browser/HandlerGuard.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -23,14 +23,10 @@ constexpr qint64 kMinuteMs = 60000;
 constexpr int kDeathsBeforeSlowing = 10;
 constexpr int kSlowDelayMs = 2000;
 
+// Monotonic milliseconds.
 qint64 now()
 {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer c;
-        c.start();
-        return c;
-    }();
-    return clock.elapsed();
+    return QDeadlineTimer::current().deadline();
 }
 
 }  // namespace
