@@ -73,19 +73,33 @@ bool handOff(int n)
 {
     if (n > 1) {
         Form1->WebBrowser1->Navigate(server().url(QStringLiteral("login.html?ch=73")));
+        // Asked of the document itself: the address the engine shows can be
+        // the login page's while the blank page of the last hand-off is still in.
         if (!waitUntil([] {
-                return Form1->WebBrowser1->LocationURL().contains("login.html") && !Form1->WebBrowser1->Busy() &&
-                       evaluate(Form1->WebBrowser1, "document.readyState").toString() == "complete";
+                return !Form1->WebBrowser1->Busy() &&
+                       evaluate(Form1->WebBrowser1, "document.readyState == 'complete' && "
+                                                    "!!document.getElementById('login')").toBool();
             }))
             return false;
     }
     const QString game = server().url(QStringLiteral("game?n=%1").arg(n));
-    evaluate(Form1->WebBrowser1, QStringLiteral(
-        "var f = document.getElementById('login'); f.action = 'client://loadgame|%1'; f.submit(); 'sent'").arg(game));
-    return waitUntil([&] {
+    // Sent only by a login page that is really there.
+    const QString submit = QStringLiteral(
+        "(function () { var f = document.getElementById('login'); if (!f || document.readyState != 'complete') "
+        "return 'wait'; f.action = 'client://loadgame|%1'; f.submit(); return 'sent'; })()").arg(game);
+    if (!waitUntil([&] { return evaluate(Form1->WebBrowser1, submit).toString() == QLatin1String("sent"); })) {
+        std::printf("hand-off %d: the login page never took the form\n", n);
+        return false;
+    }
+    const bool arrived = waitUntil([&] {
         return Form2->WebBrowser1->LocationURL() == game && !Form2->WebBrowser1->Busy() &&
                evaluate(Form2->WebBrowser1, "document.readyState").toString() == "complete";
     });
+    if (!arrived)
+        std::printf("hand-off %d: the game window shows %s (busy %d, state %s)\n", n,
+                    qPrintable(Form2->WebBrowser1->LocationURL()), int(Form2->WebBrowser1->Busy()),
+                    qPrintable(evaluate(Form2->WebBrowser1, "document.readyState").toString()));
+    return arrived;
 }
 
 long settledPss()

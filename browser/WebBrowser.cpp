@@ -257,16 +257,21 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new QWebEngineView(this);
     installStartGameScheme(BrowserProfile::shared());
-    m_page = new BridgePage(BrowserProfile::shared(), this);
-    m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     layout->addWidget(m_view);
     setFocusProxy(m_view);
 
-    connect(m_page, &QWebEnginePage::loadingChanged, this, &WebBrowser::onLoadingChanged);
     m_dialogs = new PageDialogs(this);
     // A plain navigation: a page that was the answer to a POST comes back by GET.
     m_recovery = new PageRecovery(this, [this] { Navigate(CurrentAddress()); });
+    attachPage(new BridgePage(BrowserProfile::shared(), this));
+}
+
+void WebBrowser::attachPage(BridgePage* page)
+{
+    m_page = page;
+    m_view->setPage(m_page);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &WebBrowser::onLoadingChanged);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { onPageDied(); });
     connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
         raise([&] {
@@ -274,6 +279,28 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
                 OnTitleChange(this, title);
         });
     });
+}
+
+bool WebBrowser::RenewPage()
+{
+    // A dialog's answer is awaited inside the page's own call: it must outlive it.
+    if (m_dialogs->open())
+        return false;
+    BridgePage* old = m_page;
+    old->disconnect(this);
+    m_page->triggerAction(QWebEnginePage::Stop);
+    attachPage(new BridgePage(BrowserProfile::shared(), this));
+    // What was known of the old page's loads goes with it.
+    m_busy = false;
+    m_holdForBlank = false;
+    m_topCommitted = false;
+    m_fallbackUrl.clear();
+    m_requestedUrl.clear();
+    m_currentAddress.clear();
+    m_expected.clear();
+    m_dialogs->pageChanged();
+    old->deleteLater();
+    return true;
 }
 
 WebBrowser::~WebBrowser()

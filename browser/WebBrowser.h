@@ -45,6 +45,10 @@ public:
     void Navigate(const QString& url, const QVariant& Flags, const QVariant& TargetFrameName,
                   const QVariant& PostData, const QVariant& Headers);
     void Stop();
+    // Puts a fresh page, in a page process of its own, in place of the current
+    // one, which goes with its process and everything it gathered. Refused
+    // (false) while the current page waits on one of its dialogs.
+    bool RenewPage();
     bool Busy() const { return m_busy; }
     QString LocationURL() const;
     // The address a dead page process is brought back with: the page last
@@ -89,6 +93,7 @@ private:
     void onNewWindowAddress(const QUrl& url);
     void onPageDied();
     void noteTopCommit(const QString& url);
+    void attachPage(BridgePage* page);
 
     bool raiseBeforeNavigate(QString& url, QVariant& flags, QVariant& target, QVariant& postData,
                              QVariant& headers);

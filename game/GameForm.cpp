@@ -20,8 +20,13 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWebEngineView>
 #include <QWindow>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace velmora;
 using namespace velmora::game;
@@ -260,9 +265,34 @@ void TForm2::FormCreate(QObject* Sender)
 
 void TForm2::PreparePage()
 {
-    if (GameLoaded || !WebBrowser1->LocationURL().isEmpty())
+    // Whatever the browser was already asked to load goes first: a blank page
+    // now would cancel it.
+    if (GameLoaded || !WebBrowser1->CurrentAddress().isEmpty() || WebBrowser1->Busy())
         return;
     WebBrowser1->Navigate(QStringLiteral("about:blank"));
+}
+
+void TForm2::renewGamePage()
+{
+    // A later game starts in a page process of its own: one page process
+    // that ran game after game would keep growing with each of them.
+    if (GameLoaded)
+        WebBrowser1->RenewPage();
+}
+
+void TForm2::releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    // A hand-off frees the pages and frames of the one before it; the C
+    // library keeps such memory for later unless asked to give it back.
+    if (m_trimScheduled)
+        return;
+    m_trimScheduled = true;
+    QTimer::singleShot(2000, this, [this] {
+        m_trimScheduled = false;
+        malloc_trim(0);
+    });
+#endif
 }
 
 void TForm2::LayoutPanels()
@@ -289,6 +319,7 @@ void TForm2::LoadGameRequest(int channel, QString& URL, QVariant& Flags, QVarian
 {
     InstallHook();
     GameChannel = channel;
+    renewGamePage();
     GameLoaded = true;
     WebBrowser1->Navigate(URL, Flags, TargetFrameName, PostData, Headers);
     ApplyLoadOptions(GameChannel, URL);
@@ -298,6 +329,7 @@ void TForm2::LoadGameUrl(int channel, const QString& url)
 {
     InstallHook();
     GameChannel = channel;
+    renewGamePage();
     GameLoaded = true;
     WebBrowser1->Navigate(url);
     ApplyLoadOptions(GameChannel, url);
@@ -331,6 +363,7 @@ void TForm2::WebBrowser1DocumentComplete(WebBrowser* Sender, const QString& url)
 {
     if (!GameLoaded)
         return;  // the blank page of start-up
+    releaseFreedMemory();
     WebBrowser1->setVisible(true);
     const QString script = documentCompleteScript(!WebBrowser1->Busy());
     // Keys go to the page itself, not to the wrapper around it.

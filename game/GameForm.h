@@ -136,6 +136,8 @@ protected:
 private:
     void CreateComponents();
     void LayoutPanels();
+    void renewGamePage();
+    void releaseFreedMemory();
     void ApplyLoadOptions(int channel, const QString& url);
     void InstallHook();
     bool AskExit();
@@ -157,5 +159,6 @@ private:
     bool m_placed = false;      // bounds set by code or the first show
     bool m_ending = false;      // our own close on the way out
     bool m_minimizedForTray = false;
+    bool m_trimScheduled = false;  // freed memory goes back to the system shortly
     QImage m_titleTexture;
 };

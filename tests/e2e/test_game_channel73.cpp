@@ -467,3 +467,17 @@ TEST_F(GameChannel73, ScreenshotsInBothModes)
 }
 
 }  // namespace
+
+// The game window opens its blank page once the login page is in; an address
+// it was given before that must not be cancelled by it.
+TEST_F(GameChannel73, BlankPageOfTheGameWindowNeverCancelsAnEarlierLoad)
+{
+    TForm2 fresh;
+    const QString url = server().url(QStringLiteral("echo.html?early=1"));
+    fresh.WebBrowser1->Navigate(url);
+    fresh.PreparePage();
+    EXPECT_TRUE(waitUntil([&] {
+        return evaluate(fresh.WebBrowser1, QStringLiteral("location.href + '|' + document.readyState")).toString() ==
+               url + QStringLiteral("|complete");
+    }, 30000)) << "the early load was cancelled";
+}
