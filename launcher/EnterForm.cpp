@@ -17,12 +17,15 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
+
+#include <future>
 
 TForm1* Form1 = nullptr;
 int ChannelNo = 0;
@@ -55,14 +58,39 @@ QFrame* makePanel(QWidget* parent, const QRect& place, const QColor& colour)
     return panel;
 }
 
-TGraphicControl1* makeButton(QWidget* panel, const QSize& size, const char* normal, const char* over,
-                             const char* down)
+// The launcher's pictures, decoded away from the main thread.
+struct LauncherPictures {
+    QImage background;  // stretched to the window
+    QHash<QString, QImage> skins;
+
+    QImage skin(const char* path) const { return skins.value(QString::fromLatin1(path)); }
+};
+
+LauncherPictures decodeLauncherPictures()
+{
+    namespace pic = velmora::pictures;
+    LauncherPictures out;
+    // The background keeps its hard edges when stretched: its transparent
+    // pixels are the window's holes.
+    out.background = QImage(QString::fromLatin1(pic::kBackground))
+                         .convertToFormat(QImage::Format_ARGB32)
+                         .scaled(kClientWidth, kClientHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    for (const char* path : {pic::kCloseNormal, pic::kCloseOver, pic::kCloseDown, pic::kSiteNormal, pic::kSiteOver,
+                             pic::kSiteDown, pic::kTopUpNormal, pic::kTopUpOver, pic::kTopUpDown,
+                             pic::kServiceNormal, pic::kServiceOver, pic::kServiceDown, pic::kForumNormal,
+                             pic::kForumOver, pic::kForumDown})
+        out.skins.insert(QString::fromLatin1(path), QImage(QString::fromLatin1(path)));
+    return out;
+}
+
+TGraphicControl1* makeButton(QWidget* panel, const QSize& size, const LauncherPictures& pictures,
+                             const char* normal, const char* over, const char* down)
 {
     auto* button = new TGraphicControl1(panel);
     button->setGeometry(QRect(QPoint(0, 0), size));
-    button->SetSkinNormal(QImage(QString::fromLatin1(normal)));
-    button->SetSkinOver(QImage(QString::fromLatin1(over)));
-    button->SetSkinDown(QImage(QString::fromLatin1(down)));
+    button->SetSkinNormal(pictures.skin(normal));
+    button->SetSkinOver(pictures.skin(over));
+    button->SetSkinDown(pictures.skin(down));
     return button;
 }
 
@@ -71,6 +99,8 @@ TGraphicControl1* makeButton(QWidget* panel, const QSize& size, const char* norm
 TForm1::TForm1(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint)
 {
     namespace pic = velmora::pictures;
+    // Decoded on another core while the engine starts up below.
+    std::future<LauncherPictures> decoding = std::async(std::launch::async, decodeLauncherPictures);
     setWindowTitle(QStringLiteral("Velmora"));
     setWindowIcon(velmora::pictures::appIcon());
     resize(kClientWidth, kClientHeight);
@@ -82,30 +112,32 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindow
     palette.setColor(QPalette::Window, Qt::blue);
     setPalette(palette);
 
-    // The background keeps its hard edges when stretched: its transparent
-    // pixels are the window's holes.
-    m_background = QImage(QString::fromLatin1(pic::kBackground))
-                       .convertToFormat(QImage::Format_ARGB32)
-                       .scaled(kClientWidth, kClientHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     Image1 = new QLabel(this);
     Image1->setGeometry(0, 0, kClientWidth, kClientHeight);
-    Image1->setPixmap(QPixmap::fromImage(m_background));
 
     Panel1 = makePanel(this, QRect(370, 195, 675, 360), Qt::black);
     WebBrowser1 = new WebBrowser(Panel1);
     WebBrowser1->setGeometry(-3, -2, 681, 366);
 
+    const LauncherPictures pictures = decoding.get();
+    m_background = pictures.background;
+    Image1->setPixmap(QPixmap::fromImage(m_background));
+
     Panel_CloseBtn = makePanel(this, QRect(1050, 60, 36, 36), clActiveCaption);
-    GraphicControl11 = makeButton(Panel_CloseBtn, QSize(36, 36), pic::kCloseNormal, pic::kCloseOver, pic::kCloseDown);
+    GraphicControl11 =
+        makeButton(Panel_CloseBtn, QSize(36, 36), pictures, pic::kCloseNormal, pic::kCloseOver, pic::kCloseDown);
     Btn_YXGW_Panel = makePanel(this, QRect(370, 104, 130, 60), clBtnText);
-    GraphicControl12 = makeButton(Btn_YXGW_Panel, QSize(130, 60), pic::kSiteNormal, pic::kSiteOver, pic::kSiteDown);
+    GraphicControl12 =
+        makeButton(Btn_YXGW_Panel, QSize(130, 60), pictures, pic::kSiteNormal, pic::kSiteOver, pic::kSiteDown);
     Btn_KSCZ_Panel = makePanel(this, QRect(500, 104, 130, 60), clBtnText);
-    GraphicControl13 = makeButton(Btn_KSCZ_Panel, QSize(130, 60), pic::kTopUpNormal, pic::kTopUpOver, pic::kTopUpDown);
+    GraphicControl13 =
+        makeButton(Btn_KSCZ_Panel, QSize(130, 60), pictures, pic::kTopUpNormal, pic::kTopUpOver, pic::kTopUpDown);
     Panel2 = makePanel(this, QRect(785, 104, 130, 60), clBtnText);
     GraphicControl14 =
-        makeButton(Panel2, QSize(130, 60), pic::kServiceNormal, pic::kServiceOver, pic::kServiceDown);
+        makeButton(Panel2, QSize(130, 60), pictures, pic::kServiceNormal, pic::kServiceOver, pic::kServiceDown);
     Panel3 = makePanel(this, QRect(915, 104, 130, 60), clBtnText);
-    GraphicControl15 = makeButton(Panel3, QSize(130, 60), pic::kForumNormal, pic::kForumOver, pic::kForumDown);
+    GraphicControl15 =
+        makeButton(Panel3, QSize(130, 60), pictures, pic::kForumNormal, pic::kForumOver, pic::kForumDown);
 
     Edit1 = new QLineEdit(this);
     Edit1->setGeometry(120, 584, 366, 21);
