@@ -25,11 +25,14 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
 #include <iostream>
+
+#include <signal.h>
 
 using namespace velmora::test;
 
@@ -480,4 +483,34 @@ TEST_F(GameChannel73, BlankPageOfTheGameWindowNeverCancelsAnEarlierLoad)
         return evaluate(fresh.WebBrowser1, QStringLiteral("location.href + '|' + document.readyState")).toString() ==
                url + QStringLiteral("|complete");
     }, 30000)) << "the early load was cancelled";
+}
+
+// A later hand-off gets a page process of its own, with its POST, and the
+// process of the game before it ends: game after game in one process grew.
+TEST_F(GameChannel73, ALaterGameStartsInAPageProcessOfItsOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    const qint64 first = Form2->WebBrowser1->page()->renderProcessPid();
+    ASSERT_GT(first, 0);
+
+    Form1->WebBrowser1->Navigate(server().url(QStringLiteral("login.html?ch=73&again=1")));
+    ASSERT_TRUE(waitUntil([] {
+        return evaluate(Form1->WebBrowser1, QStringLiteral("document.readyState == 'complete' && "
+                                                           "location.href.indexOf('again=1') > 0")).toBool();
+    }));
+    server().clearLog();
+    submitLogin();
+    const QJsonObject again = server().waitForRequest(kGamePath);
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(again[QStringLiteral("method")].toString(), QStringLiteral("POST"));
+    EXPECT_EQ(again[QStringLiteral("body")].toString(), kLoginBody);
+    ASSERT_TRUE(waitUntil([] {
+        return !Form2->WebBrowser1->Busy() && gameScript("document.readyState") == "complete" &&
+               Form2->Label1->text() == kGameTitle;
+    }));
+    const qint64 second = Form2->WebBrowser1->page()->renderProcessPid();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(waitUntil([first] { return ::kill(pid_t(first), 0) != 0; }, 30000))
+        << "the first game's page process is still there";
 }
