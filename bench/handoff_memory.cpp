@@ -72,15 +72,20 @@ long treePssKiB()
 bool handOff(int n)
 {
     if (n > 1) {
-        Form1->WebBrowser1->Navigate(server().url(QStringLiteral("login.html?ch=73")));
-        // Asked of the document itself: the address the engine shows can be
-        // the login page's while the blank page of the last hand-off is still in.
-        if (!waitUntil([] {
+        // An address of its own for each round: the login page that sent the
+        // last form may still be there until the launcher's blank page is in.
+        const QString login = QStringLiteral("login.html?ch=73&round=%1").arg(n);
+        Form1->WebBrowser1->Navigate(server().url(login));
+        if (!waitUntil([&] {
                 return !Form1->WebBrowser1->Busy() &&
-                       evaluate(Form1->WebBrowser1, "document.readyState == 'complete' && "
-                                                    "!!document.getElementById('login')").toBool();
-            }))
+                       evaluate(Form1->WebBrowser1, QStringLiteral("location.href.endsWith('%1') && "
+                                                                   "document.readyState == 'complete' && "
+                                                                   "!!document.getElementById('login')")
+                                                        .arg(login)).toBool();
+            })) {
+            std::printf("hand-off %d: the login page never came\n", n);
             return false;
+        }
     }
     const QString game = server().url(QStringLiteral("game?n=%1").arg(n));
     // Sent only by a login page that is really there.
