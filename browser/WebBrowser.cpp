@@ -28,6 +28,7 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <array>
 
 namespace velmora {
 namespace {
@@ -53,15 +54,27 @@ const QString& bridgeToken()
     return token;
 }
 
+// late: for a document already under way, which the client has reported itself.
+const QString& bridgeSource(bool late)
+{
+    static const std::array<QString, 2> sources = [] {
+        QFile file(QStringLiteral(":/velmora/bridge.js"));
+        file.open(QIODevice::ReadOnly);
+        QString source = QString::fromUtf8(file.readAll());
+        source.replace(QStringLiteral("@VELMORA_BRIDGE_TOKEN@"), bridgeToken());
+        QString atCreation = source;
+        atCreation.replace(QStringLiteral("@VELMORA_BRIDGE_LATE@"), QStringLiteral("false"));
+        source.replace(QStringLiteral("@VELMORA_BRIDGE_LATE@"), QStringLiteral("true"));
+        return std::array<QString, 2>{atCreation, source};
+    }();
+    return sources[late ? 1 : 0];
+}
+
 QWebEngineScript bridgeScript()
 {
-    QFile file(QStringLiteral(":/velmora/bridge.js"));
-    file.open(QIODevice::ReadOnly);
-    QString source = QString::fromUtf8(file.readAll());
-    source.replace(QStringLiteral("@VELMORA_BRIDGE_TOKEN@"), bridgeToken());
     QWebEngineScript script;
     script.setName(QStringLiteral("velmora-bridge"));
-    script.setSourceCode(source);
+    script.setSourceCode(bridgeSource(false));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setRunsOnSubFrames(true);
@@ -699,6 +712,12 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && !m_requestedUrl.isEmpty() &&
             toEngineUrl(m_requestedUrl) == info.url())
             url = m_requestedUrl;
+        // The engine can start a page's first document in a new page process
+        // before that process has the bridge, and then the page's start-game
+        // form would go past the client: make sure the loaded page has it
+        // (a page that has it already keeps the one it has).
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+            m_page->runJavaScript(bridgeSource(true), QWebEngineScript::ApplicationWorld);
         // Before the handlers run: what they load is a load of its own.
         m_recovery->loadFinished(m_page->renderProcessPid() > 0);
         if (!m_topCommitted) {

@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -513,4 +514,22 @@ TEST_F(GameChannel73, ALaterGameStartsInAPageProcessOfItsOwn)
     EXPECT_NE(second, first);
     EXPECT_TRUE(waitUntil([first] { return ::kill(pid_t(first), 0) != 0; }, 30000))
         << "the first game's page process is still there";
+}
+
+// The engine can start a page's first document before its page process has
+// the bridge; the login form must still start the game, with its body.
+TEST_F(GameChannel73, LoginFormStartsTheGameInAPageThatBeganWithoutTheBridge)
+{
+    Form1->WebBrowser1->page()->scripts().clear();
+    Form1->WebBrowser1->Navigate(server().url(QStringLiteral("login.html?ch=73&bare=1")));
+    ASSERT_TRUE(waitUntil([] {
+        return evaluate(Form1->WebBrowser1, QStringLiteral("document.readyState == 'complete' && "
+                                                           "location.href.indexOf('bare=1') > 0")).toBool();
+    }));
+    server().clearLog();
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    const QList<QJsonObject> games = server().requestsTo(kGamePath);
+    ASSERT_EQ(games.size(), 1);
+    EXPECT_EQ(games[0][QStringLiteral("method")].toString(), QStringLiteral("POST"));
+    EXPECT_EQ(games[0][QStringLiteral("body")].toString(), kLoginBody);
 }
