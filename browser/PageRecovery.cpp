@@ -96,10 +96,7 @@ void PageRecovery::loadRequested()
         }
     });
     m_loadSeen = false;
-    if (m_state == State::Scheduled || m_state == State::WaitingForShow) {
-        m_timer->stop();
-        m_state = State::WaitingForLoad;
-    }
+    waitForTheLoad();
 }
 
 void PageRecovery::loadDropped()
@@ -113,6 +110,12 @@ void PageRecovery::loadStarted()
 {
     m_loadPending = true;
     m_loadSeen = true;
+    waitForTheLoad();
+}
+
+void PageRecovery::waitForTheLoad()
+{
+    // A load on its way brings the page back by itself: no reload of ours.
     if (m_state == State::Scheduled || m_state == State::WaitingForShow) {
         m_timer->stop();
         m_state = State::WaitingForLoad;

@@ -49,6 +49,7 @@ private:
     enum class State { Alive, WaitingForLoad, Scheduled, WaitingForShow, Reloading, GaveUp };
 
     void schedule();
+    void waitForTheLoad();
     void fire();
     bool windowShown() const;
     void showMessage();

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
 #include <QTimer>
@@ -166,6 +167,22 @@ QVariant evaluate(WebBrowser* browser, const QString& script, int timeoutMs)
     });
     waitUntil([&] { return done; }, timeoutMs);
     return result;
+}
+
+void submitForm(WebBrowser* browser, const QString& action, const QList<std::pair<QString, QString>>& fields)
+{
+    QJsonArray pairs;
+    for (const auto& [name, value] : fields)
+        pairs.append(QJsonArray{name, value});
+    const QByteArray args = QJsonDocument(QJsonArray{action, pairs}).toJson(QJsonDocument::Compact);
+    evaluate(browser, QStringLiteral(
+        "(function (action, fields) {"
+        "  var f = document.createElement('form'); f.method = 'post'; f.action = action;"
+        "  fields.forEach(function (p) {"
+        "    var i = document.createElement('input'); i.name = p[0]; i.value = p[1]; f.appendChild(i); });"
+        "  var b = document.createElement('button'); b.type = 'submit'; f.appendChild(b);"
+        "  document.body.appendChild(f); b.click(); return 'ok';"
+        "}).apply(null, %1)").arg(QString::fromUtf8(args)));
 }
 
 void startClient()

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace velmora {
 class WebBrowser;
@@ -50,6 +51,11 @@ void buildChannelTable(int port);
 
 // Runs a script in a browser's page and returns its result.
 QVariant evaluate(velmora::WebBrowser* browser, const QString& script, int timeoutMs = 30000);
+
+// Adds a POST form aimed at action to the browser's page, with these text
+// fields, and submits it with a click on its button, as a player would.
+void submitForm(velmora::WebBrowser* browser, const QString& action,
+                const QList<std::pair<QString, QString>>& fields);
 
 // Creates the windows as the program does, and tears them down (keeping the
 // engine profile for the next test).

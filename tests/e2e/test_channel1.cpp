@@ -39,14 +39,8 @@ TEST_P(Channel1, GameNavigationIsHandedOverWhole)
     // browser would show.
     ASSERT_EQ(evaluate(Form1->WebBrowser1, "window.loginDocument = 'still'; 'marked'").toString(), "marked");
     if (QLatin1String(c.method) == QLatin1String("POST")) {
-        evaluate(Form1->WebBrowser1, QStringLiteral(
-            "(function () {"
-            "  var f = document.createElement('form'); f.method = 'post'; f.action = '%1';"
-            "  [['user', '玩家一号'], ['token', 'a b&c=d']].forEach(function (p) {"
-            "    var i = document.createElement('input'); i.name = p[0]; i.value = p[1]; f.appendChild(i); });"
-            "  var b = document.createElement('button'); b.type = 'submit'; f.appendChild(b);"
-            "  document.body.appendChild(f); b.click(); return 'ok';"
-            "})()").arg(address));
+        submitForm(Form1->WebBrowser1, address,
+                   {{QStringLiteral("user"), QStringLiteral("玩家一号")}, {QStringLiteral("token"), QStringLiteral("a b&c=d")}});
     } else {
         evaluate(Form1->WebBrowser1, QStringLiteral(
             "(function () { var a = document.createElement('a'); a.href = '%1'; a.textContent = 'play';"

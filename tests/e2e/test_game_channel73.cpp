@@ -129,15 +129,8 @@ protected:
     // click on its button does.
     static void submitLogin()
     {
-        const QString action = "client://loadgame|" + server().url(kGamePath.mid(1));
-        evaluate(Form1->WebBrowser1, QStringLiteral(
-            "(function () {"
-            "  var f = document.createElement('form'); f.method = 'post'; f.action = '%1';"
-            "  [['user', '玩家一号'], ['token', 'a b&c=d']].forEach(function (p) {"
-            "    var i = document.createElement('input'); i.name = p[0]; i.value = p[1]; f.appendChild(i); });"
-            "  var b = document.createElement('button'); b.type = 'submit'; f.appendChild(b);"
-            "  document.body.appendChild(f); b.click(); return 'ok';"
-            "})()").arg(action));
+        submitForm(Form1->WebBrowser1, "client://loadgame|" + server().url(kGamePath.mid(1)),
+                   {{QStringLiteral("user"), QStringLiteral("玩家一号")}, {QStringLiteral("token"), QStringLiteral("a b&c=d")}});
     }
 
     // Starts the game and waits until its page is shown in the game window.

@@ -63,13 +63,8 @@ bool pageIsBack(WebBrowser* browser, qint64 deadPid)
 // Starts the game from the login page with a POST, as the login page's form does.
 void submitLogin(const QString& gamePath)
 {
-    const QString action = "client://loadgame|" + server().url(gamePath.mid(1));
-    evaluate(Form1->WebBrowser1, QStringLiteral(
-        "(function () {"
-        "  var f = document.createElement('form'); f.method = 'post'; f.action = '%1';"
-        "  var i = document.createElement('input'); i.name = 'user'; i.value = '玩家'; f.appendChild(i);"
-        "  document.body.appendChild(f); f.submit(); return 'ok';"
-        "})()").arg(action));
+    submitForm(Form1->WebBrowser1, "client://loadgame|" + server().url(gamePath.mid(1)),
+               {{QStringLiteral("user"), QStringLiteral("玩家")}});
 }
 
 // The page dialog on screen, if any (the engine's own, before the fix, too).
