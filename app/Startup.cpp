@@ -15,10 +15,14 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTranslator>
 #include <QWebEnginePage>
 
 #include <memory>
+
+#include <xcb/xcb.h>
 
 TForm2* Form2 = nullptr;
 
@@ -73,6 +77,41 @@ void installLanguageAndFonts()
     }
 }
 
+// Whether the X display lets OpenGL draw straight to the screen. Without it
+// (a virtual display, a remote session) OpenGL is drawn in software and read
+// back, so plain images cost less.
+bool displayRendersDirectly()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return true;  // Qt reports the display itself
+    }
+    bool direct = false;
+    const xcb_query_extension_cookie_t asked[] = {xcb_query_extension(connection, 4, "DRI3"),
+                                                  xcb_query_extension(connection, 4, "DRI2")};
+    for (const xcb_query_extension_cookie_t& cookie : asked) {
+        if (xcb_query_extension_reply_t* reply = xcb_query_extension_reply(connection, cookie, nullptr)) {
+            direct = direct || reply->present;
+            free(reply);
+        }
+    }
+    xcb_disconnect(connection);
+    return direct;
+}
+
+// How the windows put the engine's pages on the screen. A choice made in the
+// environment (QT_QUICK_BACKEND, QSG_RHI_BACKEND) stands.
+void chooseDrawing(const QByteArray& engineFlags)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        return;
+    const bool onX = qgetenv("QT_QPA_PLATFORM").startsWith("xcb") ||
+                     (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"));
+    if (engineDrawsWithoutGpu(engineFlags) || (onX && !displayRendersDirectly()))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
 }  // namespace
 
 void endBySystem()
@@ -97,7 +136,9 @@ void prepareEnvironment()
         !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", clientEngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
+    const QByteArray engineFlags = clientEngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags);
+    chooseDrawing(engineFlags);
     WebBrowser::registerSchemes();
 }
 

@@ -27,4 +27,11 @@ QByteArray clientEngineFlags(const QByteArray& flags)
     return withEngineFeatureDisabled(flags, "NetworkServiceInProcess");
 }
 
+bool engineDrawsWithoutGpu(const QByteArray& flags)
+{
+    // A later switch cannot turn it back on: the engine has no such switch.
+    const QList<QByteArray> words = flags.simplified().split(' ');
+    return words.contains(QByteArrayLiteral("--disable-gpu"));
+}
+
 }  // namespace velmora

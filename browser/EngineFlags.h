@@ -15,4 +15,9 @@ QByteArray withEngineFeatureDisabled(const QByteArray& flags, const QByteArray& 
 // frames are then handed fresh connections instead of losing their server.
 QByteArray clientEngineFlags(const QByteArray& flags);
 
+// Whether the engine is told to draw its pages without the GPU
+// (--disable-gpu among the flags). The windows then take its frames as plain
+// images: an OpenGL context per window would only copy those images again.
+bool engineDrawsWithoutGpu(const QByteArray& flags);
+
 }  // namespace velmora

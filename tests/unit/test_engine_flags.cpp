@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+using velmora::engineDrawsWithoutGpu;
 using velmora::withEngineFeatureDisabled;
 
 TEST(EngineFlags, AFeatureJoinsTheSwitchTheEngineKeeps)
@@ -23,4 +24,14 @@ TEST(EngineFlags, AFeatureJoinsTheSwitchTheEngineKeeps)
     };
     for (const Case& c : cases)
         EXPECT_EQ(withEngineFeatureDisabled(c.flags, "F"), QByteArray(c.expected)) << "flags: " << c.flags;
+}
+
+TEST(EngineFlags, DrawingWithoutTheGpuIsReadFromTheWholeSwitchOnly)
+{
+    EXPECT_TRUE(engineDrawsWithoutGpu("--disable-gpu"));
+    EXPECT_TRUE(engineDrawsWithoutGpu("  --no-sandbox\t--disable-gpu --disable-features=F "));
+    EXPECT_FALSE(engineDrawsWithoutGpu(""));
+    EXPECT_FALSE(engineDrawsWithoutGpu("--disable-gpu-compositing"));
+    EXPECT_FALSE(engineDrawsWithoutGpu("--disable-features=--disable-gpu"));
+    EXPECT_FALSE(engineDrawsWithoutGpu("--enable-gpu"));
 }
