@@ -265,6 +265,9 @@ void TForm2::FormCreate(QObject* Sender)
 
 void TForm2::PreparePage()
 {
+    // The window exists on the display from now on, hidden: showing it at the
+    // hand-off then only maps it, and the game's load does not wait for that.
+    winId();
     // Whatever the browser was already asked to load goes first: a blank page
     // now would cancel it.
     if (GameLoaded || !WebBrowser1->CurrentAddress().isEmpty() || WebBrowser1->Busy())
