@@ -2,6 +2,7 @@
 
 #include "browser/WebBrowser.h"
 #include "controls/MyImage.h"
+#include "controls/WindowPicture.h"
 #include "game/GameRules.h"
 #include "resources/Pictures.h"
 
@@ -265,14 +266,15 @@ void TForm2::FormCreate(QObject* Sender)
 
 void TForm2::PreparePage()
 {
-    // The window exists on the display from now on, hidden: showing it at the
-    // hand-off then only maps it, and the game's load does not wait for that.
-    winId();
     // Whatever the browser was already asked to load goes first: a blank page
     // now would cancel it.
     if (GameLoaded || !WebBrowser1->CurrentAddress().isEmpty() || WebBrowser1->Busy())
         return;
     WebBrowser1->Navigate(QStringLiteral("about:blank"));
+    // The window exists on the display from now on, hidden, with its picture
+    // memory: showing it at the hand-off then only maps it, and the game's
+    // load does not wait for a first paint that makes and touches that memory.
+    velmora::touchWindowPicture(this).get();
 }
 
 void TForm2::renewGamePage()

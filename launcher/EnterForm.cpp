@@ -5,6 +5,7 @@
 #include "browser/WebBrowser.h"
 #include "channels/ChannelTable.h"
 #include "controls/MyImage.h"
+#include "controls/WindowPicture.h"
 #include "game/GameForm.h"
 #include "launcher/LauncherRules.h"
 #include "resources/Pictures.h"
@@ -118,6 +119,8 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindow
     Panel1 = makePanel(this, QRect(370, 195, 675, 360), Qt::black);
     WebBrowser1 = new WebBrowser(Panel1);
     WebBrowser1->setGeometry(-3, -2, 681, 366);
+    // Only now: the engine's view may have changed what kind of window it needs.
+    std::future<void> pictureTouched = velmora::touchWindowPicture(this);
 
     const LauncherPictures pictures = decoding.get();
     m_background = pictures.background;
@@ -197,6 +200,7 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindow
     m_background = QImage();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
+    pictureTouched.get();
     show();
 }
 

@@ -1,6 +1,7 @@
 // The skinned buttons under real widget events: which picture each mouse
 // event leaves on screen, the click area, and what repaints show.
 #include "controls/MyImage.h"
+#include "controls/WindowPicture.h"
 #include "controls/XMultiImageBtn.h"
 
 #include <gtest/gtest.h>
@@ -464,3 +465,38 @@ TEST_F(MultiImageButtonTest, ClickNeedsLeftPressAndReleaseInside)
 }
 
 }  // namespace
+
+// A window whose picture memory was touched before it was shown (bytes
+// written into its buffer) shows what it paints once on screen, also when it
+// was resized between the touch and the first paint.
+TEST(WindowPicture, TouchedWindowShowsWhatItPaints)
+{
+    for (const QSize later : {QSize(), QSize(260, 140)}) {
+        QWidget window;
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, kParent);
+        window.setPalette(pal);
+        window.setAutoFillBackground(true);
+        window.setGeometry(30, 30, 200, 120);
+        velmora::touchWindowPicture(&window).get();
+        if (later.isValid())
+            window.resize(later);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QSize size = window.size();
+        for (const QPoint p : {QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1),
+                               QPoint(size.width() / 2, size.height() / 2)})
+            EXPECT_TRUE(waitForColour(&window, p, kParent)) << "at " << p.x() << "," << p.y();
+    }
+}
+
+TEST(WindowPicture, OnlyTopLevelWindowsAreTouched)
+{
+    QWidget window;
+    window.resize(100, 60);
+    auto* child = new QWidget(&window);
+    child->resize(40, 20);
+    velmora::touchWindowPicture(child).get();
+    EXPECT_FALSE(window.testAttribute(Qt::WA_WState_Created));
+    EXPECT_FALSE(child->testAttribute(Qt::WA_WState_Created));
+}
