@@ -31,8 +31,8 @@ qint64 now()
 
 }  // namespace
 
-PageRecovery::PageRecovery(QWidget* browser, std::function<void()> reload)
-    : QObject(browser), m_browser(browser), m_reload(std::move(reload))
+PageRecovery::PageRecovery(QWidget* browser, std::function<void()> reload, std::function<void()> stop)
+    : QObject(browser), m_browser(browser), m_reload(std::move(reload)), m_stop(std::move(stop))
 {
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
@@ -71,6 +71,14 @@ void PageRecovery::pageDied()
     if (m_failedInARow >= kAttempts) {
         m_timer->stop();
         m_state = State::GaveUp;
+        // The engine carries a load on from one dying page process to the
+        // next: stopped, nothing loads under the message, and the player's
+        // retry loads the page rather than waiting for that load.
+        if (m_loadPending) {
+            m_loadPending = false;
+            if (m_stop)
+                guard(m_stop);
+        }
         showMessage();
         return;
     }

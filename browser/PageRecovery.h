@@ -22,8 +22,9 @@ namespace velmora {
 class PageRecovery : public QObject {
     Q_OBJECT
 public:
-    // browser: the widget showing the page; reload: loads the page again.
-    PageRecovery(QWidget* browser, std::function<void()> reload);
+    // browser: the widget showing the page; reload: loads the page again;
+    // stop: stops the page's load under way.
+    PageRecovery(QWidget* browser, std::function<void()> reload, std::function<void()> stop = {});
     ~PageRecovery() override;
 
     // Reports from the browser.
@@ -59,6 +60,7 @@ private:
 
     QWidget* m_browser;
     std::function<void()> m_reload;
+    std::function<void()> m_stop;
     State m_state = State::Alive;
     bool m_dead = false;
     bool m_loadedSinceDeath = true;

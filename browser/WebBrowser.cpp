@@ -276,7 +276,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
 
     m_dialogs = new PageDialogs(this);
     // A plain navigation: a page that was the answer to a POST comes back by GET.
-    m_recovery = new PageRecovery(this, [this] { Navigate(CurrentAddress()); });
+    m_recovery = new PageRecovery(this, [this] { Navigate(CurrentAddress()); }, [this] { Stop(); });
     attachPage(new BridgePage(BrowserProfile::shared(), this));
 }
 
