@@ -1,6 +1,6 @@
 #include "app/Application.h"
 
-#include "browser/HandlerGuard.h"
+#include "base/HandlerGuard.h"
 
 namespace velmora {
 

@@ -3,7 +3,6 @@
 // process and its page processes. Run by bench/handoffs, not by the tests;
 // VELMORA_HANDOFFS sets the count, VELMORA_HANDOFFS_TRACE prints the figures
 // per process every 25 hand-offs.
-#include "app/Forms.h"
 #include "browser/WebBrowser.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
@@ -75,10 +74,10 @@ bool handOff(int n)
         // An address of its own for each round: the login page that sent the
         // last form may still be there until the launcher's blank page is in.
         const QString login = QStringLiteral("login.html?ch=73&round=%1").arg(n);
-        Form1->WebBrowser1->Navigate(server().url(login));
+        launcher()->WebBrowser1->Navigate(server().url(login));
         if (!waitUntil([&] {
-                return !Form1->WebBrowser1->Busy() &&
-                       evaluate(Form1->WebBrowser1, QStringLiteral("location.href.endsWith('%1') && "
+                return !launcher()->WebBrowser1->Busy() &&
+                       evaluate(launcher()->WebBrowser1, QStringLiteral("location.href.endsWith('%1') && "
                                                                    "document.readyState == 'complete' && "
                                                                    "!!document.getElementById('login')")
                                                         .arg(login)).toBool();
@@ -87,23 +86,23 @@ bool handOff(int n)
             return false;
         }
     }
-    const QString game = server().url(QStringLiteral("game?n=%1").arg(n));
+    const QString gameAddress = server().url(QStringLiteral("game?n=%1").arg(n));
     // Sent only by a login page that is really there.
     const QString submit = QStringLiteral(
         "(function () { var f = document.getElementById('login'); if (!f || document.readyState != 'complete') "
-        "return 'wait'; f.action = 'client://loadgame|%1'; f.submit(); return 'sent'; })()").arg(game);
-    if (!waitUntil([&] { return evaluate(Form1->WebBrowser1, submit).toString() == QLatin1String("sent"); })) {
+        "return 'wait'; f.action = 'client://loadgame|%1'; f.submit(); return 'sent'; })()").arg(gameAddress);
+    if (!waitUntil([&] { return evaluate(launcher()->WebBrowser1, submit).toString() == QLatin1String("sent"); })) {
         std::printf("hand-off %d: the login page never took the form\n", n);
         return false;
     }
     const bool arrived = waitUntil([&] {
-        return Form2->WebBrowser1->LocationURL() == game && !Form2->WebBrowser1->Busy() &&
-               evaluate(Form2->WebBrowser1, "document.readyState").toString() == "complete";
+        return game()->WebBrowser1->LocationURL() == gameAddress && !game()->WebBrowser1->Busy() &&
+               evaluate(game()->WebBrowser1, "document.readyState").toString() == "complete";
     });
     if (!arrived)
         std::printf("hand-off %d: the game window shows %s (busy %d, state %s)\n", n,
-                    qPrintable(Form2->WebBrowser1->LocationURL()), int(Form2->WebBrowser1->Busy()),
-                    qPrintable(evaluate(Form2->WebBrowser1, "document.readyState").toString()));
+                    qPrintable(game()->WebBrowser1->LocationURL()), int(game()->WebBrowser1->Busy()),
+                    qPrintable(evaluate(game()->WebBrowser1, "document.readyState").toString()));
     return arrived;
 }
 

@@ -1,6 +1,6 @@
 #include "browser/PageRecovery.h"
 
-#include "browser/HandlerGuard.h"
+#include "base/HandlerGuard.h"
 
 #include <QDeadlineTimer>
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "browser/BridgeMessage.h"
 #include "browser/BrowserProfile.h"
 #include "browser/FormEncoding.h"
-#include "browser/HandlerGuard.h"
+#include "base/HandlerGuard.h"
 #include "browser/PageDialogs.h"
 #include "browser/PageRecovery.h"
 
@@ -325,6 +325,11 @@ WebBrowser::~WebBrowser()
     m_page = nullptr;
 }
 
+void WebBrowser::FocusPage()
+{
+    m_view->setFocus(Qt::OtherFocusReason);
+}
+
 QWebEnginePage* WebBrowser::page() const
 {
     return m_page;
@@ -334,14 +339,13 @@ QWebEnginePage* WebBrowser::page() const
 
 void WebBrowser::Navigate(const QString& url)
 {
-    Navigate(url, QVariant(), QVariant(), QVariant(), QVariant());
+    Navigate(NavigationRequest::get(url));
 }
 
-void WebBrowser::Navigate(const QString& url, const QVariant& Flags, const QVariant& TargetFrameName,
-                          const QVariant& PostData, const QVariant& Headers)
+void WebBrowser::Navigate(const NavigationRequest& request)
 {
     m_recovery->loadRequested();
-    perform([=, this] { startNavigation(url, PostData, Headers, Flags, TargetFrameName); });
+    perform([request, this] { startNavigation(request); });
 }
 
 void WebBrowser::Stop()
@@ -382,17 +386,14 @@ void WebBrowser::RunScript(const QString& script, std::function<void(const QVari
     });
 }
 
-void WebBrowser::startNavigation(const QString& urlText, const QVariant& postData, const QVariant& headers,
-                                 QVariant flags, QVariant target)
+void WebBrowser::startNavigation(NavigationRequest request)
 {
-    QString url = urlText;
-    QVariant body = postData;
-    QVariant extra = headers;
-    if (raiseBeforeNavigate(url, flags, target, body, extra)) {
+    if (raiseBeforeNavigate(request)) {
         m_recovery->loadDropped();
         return;
     }
 
+    const QString url = request.url;
     const QUrl engineUrl = toEngineUrl(url);
     m_requestedUrl = url;
     if (!engineUrl.isValid() || engineUrl.isEmpty()) {
@@ -425,22 +426,24 @@ void WebBrowser::startNavigation(const QString& urlText, const QVariant& postDat
     // them is let through without a second event.
     expect(engineUrl, true);
 
-    const bool isPost = body.metaType().id() == QMetaType::QByteArray;
-    const int flagBits = flags.toInt();
+    const bool isPost = request.isPost();
+    const int flagBits = request.flags;
     QList<std::pair<QByteArray, QByteArray>> headerList;
-    for (const QString& line : extra.toString().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+    for (const QString& line : request.headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon <= 0)
             continue;
         headerList.append({line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toUtf8()});
     }
+    const auto has = [&](const char* name) {
+        return std::any_of(headerList.begin(), headerList.end(),
+                           [&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    if (isPost && !request.contentType.isEmpty() && !has("Content-Type"))
+        headerList.prepend({QByteArrayLiteral("Content-Type"), request.contentType.toUtf8()});
     if (flagBits & kNavNoReadFromCache) {
         // What the engine has for "do not answer from the cache": ask every
         // cache on the way, as a reload does.
-        const auto has = [&](const char* name) {
-            return std::any_of(headerList.begin(), headerList.end(),
-                               [&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
-        };
         if (!has("Cache-Control"))
             headerList.append({QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache")});
         if (!has("Pragma"))
@@ -449,7 +452,7 @@ void WebBrowser::startNavigation(const QString& urlText, const QVariant& postDat
 
     // A frame of the current page can only be sent to a plain address: the
     // engine offers no way to give a frame's load a body or headers.
-    const QString frame = target.toString();
+    const QString frame = request.targetFrame;
     if (isFrameName(frame) && !isPost && headerList.isEmpty()) {
         loadInFrameOrPage(engineUrl, frame, flagBits & kNavNoHistory);
         return;
@@ -461,12 +464,12 @@ void WebBrowser::startNavigation(const QString& urlText, const QVariant& postDat
             m_page->load(engineUrl);
         return;
     }
-    QWebEngineHttpRequest request(engineUrl, isPost ? QWebEngineHttpRequest::Post : QWebEngineHttpRequest::Get);
+    QWebEngineHttpRequest httpRequest(engineUrl, isPost ? QWebEngineHttpRequest::Post : QWebEngineHttpRequest::Get);
     if (isPost)
-        request.setPostData(body.toByteArray());
+        httpRequest.setPostData(*request.postData);
     for (const auto& [name, value] : headerList)
-        request.setHeader(name, value);
-    m_page->load(request);
+        httpRequest.setHeader(name, value);
+    m_page->load(httpRequest);
 }
 
 void WebBrowser::loadInFrameOrPage(const QUrl& url, const QString& frame, bool noHistory)
@@ -566,13 +569,12 @@ void WebBrowser::raise(F&& f)
 
 // ------------------------------------------------------------------- events
 
-bool WebBrowser::raiseBeforeNavigate(QString& url, QVariant& flags, QVariant& target, QVariant& postData,
-                                     QVariant& headers)
+bool WebBrowser::raiseBeforeNavigate(NavigationRequest& request)
 {
     bool cancel = false;
     raise([&] {
         if (OnBeforeNavigate2)
-            OnBeforeNavigate2(this, url, flags, target, postData, headers, cancel);
+            OnBeforeNavigate2(this, request, cancel);
     });
     return cancel;
 }
@@ -640,17 +642,14 @@ bool WebBrowser::bridgeMessage(const QString& message, QString* answer)
         // frame's load): announced already, and the engine may let it pass.
         expect(QUrl(url), true);
     } else if (kind == QLatin1String("nav") && !m.sameDocument) {
-        QString rawUrl = url;
-        QVariant flags(0);
-        QVariant target(m.target);
-        QVariant postData;
-        QVariant headers;
+        NavigationRequest request = NavigationRequest::get(url);
+        request.targetFrame = m.target;
         if (m.method == QLatin1String("POST")) {
             const EncodedForm form = encodeForm(m.enctype, m.charset, m.entries, makeFormBoundary());
-            postData = QVariant(form.body);
-            headers = QVariant(QStringLiteral("Content-Type: %1\r\n").arg(form.contentType));
+            request.postData = form.body;
+            request.contentType = form.contentType;
         }
-        const bool cancel = raiseBeforeNavigate(rawUrl, flags, target, postData, headers);
+        const bool cancel = raiseBeforeNavigate(request);
         const QUrl engineUrl(url);
         if (cancel)
             *answer = QStringLiteral("cancel");
@@ -680,9 +679,8 @@ bool WebBrowser::acceptNavigation(const QUrl& url, int type, bool isMainFrame)
     if (type == QWebEnginePage::NavigationTypeTyped)
         return true;  // native loads raise their event before they start
 
-    QString text = url.toString(QUrl::FullyEncoded);
-    QVariant flags(0), target, postData, headers;
-    return !raiseBeforeNavigate(text, flags, target, postData, headers);
+    NavigationRequest request = NavigationRequest::get(url.toString(QUrl::FullyEncoded));
+    return !raiseBeforeNavigate(request);
 }
 
 void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)

@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "browser/NavigationRequest.h"
+
 #include <deque>
 #include <functional>
 
@@ -38,12 +40,10 @@ public:
 
     // --- operations ---
     void Navigate(const QString& url);
-    // Method POST when PostData holds a byte array (even an empty one), GET otherwise.
-    // Headers are "Name: value" lines separated by CR LF. TargetFrameName names a
-    // frame of the current page (the page itself when it has none of that name);
-    // Flags 0x2 (no history entry) and 0x4 (no cache read) apply, others are ignored.
-    void Navigate(const QString& url, const QVariant& Flags, const QVariant& TargetFrameName,
-                  const QVariant& PostData, const QVariant& Headers);
+    // The whole request: its method, body, content type and headers reach the
+    // server. A target frame names a frame of the current page (the page itself
+    // when it has none of that name).
+    void Navigate(const NavigationRequest& request);
     void Stop();
     // Puts a fresh page, in a page process of its own, in place of the current
     // one, which goes with its process and everything it gathered. Refused
@@ -61,15 +61,17 @@ public:
     // As RunScript, handing the script's result to done (tests and late-bound reads).
     void RunScript(const QString& script, std::function<void(const QVariant&)> done);
 
+    // Gives the keyboard focus to the page itself, not to the wrapper around it.
+    void FocusPage();
+
     QWebEngineView* view() const { return m_view; }
     QWebEnginePage* page() const;
     PageRecovery* recovery() const { return m_recovery; }
     PageDialogs* dialogs() const { return m_dialogs; }
 
     // --- events ---
-    std::function<void(WebBrowser* sender, QString& URL, QVariant& Flags, QVariant& TargetFrameName,
-                       QVariant& PostData, QVariant& Headers, bool& Cancel)>
-        OnBeforeNavigate2;
+    // The handler may change the request (its address above all) and cancel it.
+    std::function<void(WebBrowser* sender, NavigationRequest& request, bool& Cancel)> OnBeforeNavigate2;
     std::function<void(WebBrowser* sender, const QString& URL)> OnNavigateComplete2;
     std::function<void(WebBrowser* sender, const QString& URL)> OnDocumentComplete;
     std::function<void(WebBrowser* sender)> OnDownloadComplete;
@@ -95,8 +97,7 @@ private:
     void noteTopCommit(const QString& url);
     void attachPage(BridgePage* page);
 
-    bool raiseBeforeNavigate(QString& url, QVariant& flags, QVariant& target, QVariant& postData,
-                             QVariant& headers);
+    bool raiseBeforeNavigate(NavigationRequest& request);
     void raiseNavigateComplete(const QString& url);
     void expect(const QUrl& url, bool allow);
     int takeExpected(const QUrl& url);
@@ -110,8 +111,7 @@ private:
     void raise(F&& f);
 
     // Raises OnBeforeNavigate2 for a load of our own, then starts it unless cancelled.
-    void startNavigation(const QString& url, const QVariant& postData, const QVariant& headers, QVariant flags,
-                         QVariant target);
+    void startNavigation(NavigationRequest request);
     void loadInFrameOrPage(const QUrl& url, const QString& frame, bool noHistory);
     void replaceInPage(const QUrl& url);
 

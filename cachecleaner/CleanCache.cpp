@@ -19,8 +19,6 @@
 #include <utility>
 #include <vector>
 
-TForm3* Form3 = nullptr;
-
 namespace {
 
 // The form's line pitch, and where the baseline sits in a line, for its

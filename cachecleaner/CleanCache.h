@@ -49,6 +49,3 @@ public:
 private:
     bool FCleaning = false;
 };
-
-// The single instance, created hidden at start-up.
-extern TForm3* Form3;

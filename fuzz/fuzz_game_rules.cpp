@@ -5,6 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    using namespace velmora;
     using namespace velmora::game;
     velmora::fuzz::Input in(data, size);
     static const int kChannels[] = {0, 1, 6, 17, 73};
@@ -34,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!r.changesBounds)
         FUZZ_CHECK(r.fillsWorkArea == fills);
 
-    const int hit = FrameHitTest(x, y, left, top, width, height, fills);
-    FUZZ_CHECK(hit == HTNOWHERE || hit == HTCAPTION || (hit >= HTLEFT && hit <= HTBOTTOMRIGHT));
-    FUZZ_CHECK((EdgesOfHit(hit) == Qt::Edges()) == (hit == HTNOWHERE || hit == HTCAPTION));
+    const FrameHit hit = FrameHitTest(x, y, left, top, width, height, fills);
+    FUZZ_CHECK(hit == FrameHit::Nowhere || hit == FrameHit::Caption || (int(hit) >= int(FrameHit::Left) && int(hit) <= int(FrameHit::BottomRight)));
+    FUZZ_CHECK((edgesOf(hit) == Qt::Edges()) == (hit == FrameHit::Nowhere || hit == FrameHit::Caption));
 
     // The pieces lie side by side from 0, none wider than the texture.
     const std::vector<TitleTile> tiles = TitleBarTiles(textureWidth, clientWidth);

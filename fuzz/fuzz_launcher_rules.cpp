@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!inside.isEmpty())
         FUZZ_CHECK(raw.startsWith(kLinkScriptPrefix));
 
-    const int hit = launcherHitTest(x, y, window);
-    FUZZ_CHECK(hit == HTNOWHERE || hit == HTCAPTION || hit == HTRIGHT || hit == HTBOTTOM || hit == HTBOTTOMRIGHT);
+    const FrameHit hit = launcherHitTest(x, y, window);
+    FUZZ_CHECK(hit == FrameHit::Nowhere || hit == FrameHit::Caption || hit == FrameHit::Right || hit == FrameHit::Bottom || hit == FrameHit::BottomRight);
     return 0;
 }

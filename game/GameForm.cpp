@@ -5,38 +5,24 @@
 #include "controls/WindowPicture.h"
 #include "game/GameRules.h"
 #include "resources/Pictures.h"
+#include "system/MemoryTrim.h"
 
 #include <QAction>
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QCursor>
-#include <QDeadlineTimer>
-#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QWebEngineView>
-#include <QWindow>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 using namespace velmora;
 using namespace velmora::game;
 
 namespace {
 
-const QColor kMaroon(0x80, 0x00, 0x00);    // title bar
-const QColor kInfoText(0x00, 0x00, 0x00);  // behind the page
-const QColor kInfoBk(0xFF, 0xFF, 0xE1);    // page title text
+const QColor kMaroon(0x80, 0x00, 0x00);            // title bar
+const QColor kBehindPage(0x00, 0x00, 0x00);        // the form's clInfoText
+const QColor kPageTitleText(0xFF, 0xFF, 0xE1);     // the form's clInfoBk
 
 QImage picture(const char* path)
 {
@@ -77,21 +63,6 @@ QString documentCompleteScript(bool hideScrollBars)
         "  return '' + d.title;\n"
         "})();");
     return script;
-}
-
-Qt::CursorShape cursorOfHit(int hit)
-{
-    switch (hit) {
-    case HTLEFT:
-    case HTRIGHT: return Qt::SizeHorCursor;
-    case HTTOP:
-    case HTBOTTOM: return Qt::SizeVerCursor;
-    case HTTOPLEFT:
-    case HTBOTTOMRIGHT: return Qt::SizeFDiagCursor;
-    case HTTOPRIGHT:
-    case HTBOTTOMLEFT: return Qt::SizeBDiagCursor;
-    default: return Qt::ArrowCursor;
-    }
 }
 
 }  // namespace
@@ -138,7 +109,7 @@ void TForm2::CreateComponents()
 
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    fill(Panel2, kInfoText);
+    fill(Panel2, kBehindPage);
     Panel2->setCursor(Qt::ArrowCursor);
     Panel2->setAttribute(Qt::WA_NoMousePropagation);
 
@@ -149,10 +120,7 @@ void TForm2::CreateComponents()
         WebBrowser1DocumentComplete(sender, url);
     };
     WebBrowser1->OnDownloadComplete = [this](WebBrowser* sender) { WebBrowser1DownloadComplete(sender); };
-    WebBrowser1->OnNewWindow = [this](WebBrowser*, const QString& url) {
-        if (NewWindowRequested)
-            NewWindowRequested(url);
-    };
+    WebBrowser1->OnNewWindow = [this](WebBrowser*, const QString& url) { emit newWindowRequested(url); };
 
     // Presses on the button block and on the logo block neither move the
     // window nor reach the title bar's double-click.
@@ -186,7 +154,7 @@ void TForm2::CreateComponents()
     Label1->setFont(formFont());
     {
         QPalette pal = Label1->palette();
-        pal.setColor(QPalette::WindowText, kInfoBk);
+        pal.setColor(QPalette::WindowText, kPageTitleText);
         Label1->setPalette(pal);
     }
     Label1->setText(QStringLiteral("   "));
@@ -285,9 +253,8 @@ void TForm2::renewGamePage()
         WebBrowser1->RenewPage();
 }
 
-void TForm2::releaseFreedMemory()
+void TForm2::giveBackFreedMemory()
 {
-#ifdef __GLIBC__
     // A hand-off frees the pages and frames of the one before it; the C
     // library keeps such memory for later unless asked to give it back.
     if (m_trimScheduled)
@@ -295,9 +262,8 @@ void TForm2::releaseFreedMemory()
     m_trimScheduled = true;
     QTimer::singleShot(2000, this, [this] {
         m_trimScheduled = false;
-        malloc_trim(0);
+        velmora::sys::giveBackFreedMemory();
     });
-#endif
 }
 
 void TForm2::LayoutPanels()
@@ -310,49 +276,24 @@ void TForm2::LayoutPanels()
     Panel3->setGeometry(Panel1->width() - 5 - 124, 0, 124, kTitleBarHeight);
 }
 
-void TForm2::InstallHook()
-{
-    QPointer<TForm2> self(this);
-    MessageHook::setOnMessage([self](MSG& msg, bool& handled) {
-        if (self)
-            self->AEMessage(msg, handled);
-    });
-}
-
-void TForm2::LoadGameRequest(int channel, QString& URL, QVariant& Flags, QVariant& TargetFrameName,
-                             QVariant& PostData, QVariant& Headers)
+void TForm2::LoadGameRequest(int channel, const NavigationRequest& request)
 {
     InstallHook();
     GameChannel = channel;
     renewGamePage();
     GameLoaded = true;
-    WebBrowser1->Navigate(URL, Flags, TargetFrameName, PostData, Headers);
-    ApplyLoadOptions(GameChannel, URL);
-}
-
-void TForm2::LoadGameUrl(int channel, const QString& url)
-{
-    InstallHook();
-    GameChannel = channel;
-    renewGamePage();
-    GameLoaded = true;
-    WebBrowser1->Navigate(url);
-    ApplyLoadOptions(GameChannel, url);
+    WebBrowser1->Navigate(request);
+    ApplyLoadOptions(GameChannel, request.url);
 }
 
 void TForm2::ApplyLoadOptions(int channel, const QString& url)
 {
     // Options only ever switch on: a later load without them undoes nothing.
     const LoadOptions options = LoadOptionsFor(channel, url);
-    if (channel == 6) {
-        Label1->hide();
-        SetWindowMode(1);
-        return;
-    }
-    if (options.fillWorkArea)
-        SetWindowMode(1);
     if (options.hideTitle)
         Label1->hide();
+    if (options.fillWorkArea)
+        SetWindowMode(1);
 }
 
 void TForm2::RefreshGame()
@@ -368,14 +309,10 @@ void TForm2::WebBrowser1DocumentComplete(WebBrowser* Sender, const QString& url)
 {
     if (!GameLoaded)
         return;  // the blank page of start-up
-    releaseFreedMemory();
+    giveBackFreedMemory();
     WebBrowser1->setVisible(true);
     const QString script = documentCompleteScript(!WebBrowser1->Busy());
-    // Keys go to the page itself, not to the wrapper around it.
-    if (QWidget* page = WebBrowser1->view())
-        page->setFocus(Qt::OtherFocusReason);
-    else
-        WebBrowser1->setFocus(Qt::OtherFocusReason);
+    WebBrowser1->FocusPage();
     QPointer<QLabel> label(Label1);
     WebBrowser1->RunScript(script, [label](const QVariant& title) {
         if (!label || title.typeId() != QMetaType::QString)
@@ -410,225 +347,6 @@ void TForm2::FitBrowser()
 {
     // 3 pixels beyond every edge of the panel, which clips the page's own frame.
     WebBrowser1->setGeometry(-3, -3, Panel2->width() + 6, Panel2->height() + 6);
-}
-
-// ---- hook -------------------------------------------------------------------
-
-void TForm2::AEMessage(MSG& msg, bool& handled)
-{
-    if (msg.message != WM_KEYDOWN)
-        return;
-    // Keys reach the page by normal delivery; only the hot keys are taken here.
-    switch (msg.wParam) {
-    case VK_RETURN:
-        handled = false;
-        break;
-    case VK_F5:
-        RefreshGame();
-        handled = true;
-        break;
-    case VK_F9:
-        if (GameLoaded) {
-            if (IsInTray())
-                ShowFromTray();
-            else
-                HideToTray();
-            handled = true;
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-// ---- tray -------------------------------------------------------------------
-
-bool TForm2::TrayAvailable() const
-{
-    return SystemTrayAvailable ? SystemTrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
-}
-
-bool TForm2::IsInTray() const
-{
-    if (!isVisible())
-        return true;
-    // Without a tray the window was minimised in its stead.
-    return isMinimized() && !TrayAvailable();
-}
-
-void TForm2::HideToTray()
-{
-    if (TrayAvailable()) {
-        TrayIcon1->setVisible(true);
-        hide();
-    } else {
-        // Hidden without a tray icon there would be no way back.
-        TrayIcon1->setVisible(false);
-        showMinimized();
-    }
-}
-
-void TForm2::ShowFromTray()
-{
-    if (isMinimized())
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
-    TrayIcon1->setVisible(false);
-}
-
-void TForm2::TrayIcon1Click(QObject* Sender)
-{
-    ShowFromTray();
-}
-
-// ---- title bar and frame ------------------------------------------------------
-
-bool TForm2::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched != Panel1)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::Paint:
-        // The panel has already filled itself maroon; the texture goes over it.
-        PaintTitleBar();
-        return true;
-    case QEvent::MouseButtonPress: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        const QPoint p = e->position().toPoint();
-        Panel1MouseDown(Panel1, e->button(), e->modifiers(), p.x(), p.y());
-        return true;
-    }
-    case QEvent::MouseButtonDblClick: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::LeftButton)
-            Panel1DblClick(Panel1);
-        return true;
-    }
-    case QEvent::MouseMove:
-        if (m_dragHit) {
-            ContinueManualDrag(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-            return true;
-        }
-        return false;
-    case QEvent::MouseButtonRelease:
-        if (m_dragHit) {
-            m_dragHit = 0;
-            return true;
-        }
-        return false;
-    case QEvent::FocusIn:
-        Panel1Enter(Panel1);
-        return false;
-    default:
-        return false;
-    }
-}
-
-void TForm2::PaintTitleBar()
-{
-    LastTitlePaintTick = static_cast<quint32>(QDeadlineTimer::current().deadline());
-    if (m_titleTexture.isNull())
-        return;
-    QPainter painter(Panel1);
-    // A texture brush starts at the panel's origin, so each piece shows the
-    // texture from its own left edge.
-    const QBrush brush(m_titleTexture);
-    for (const TitleTile& t : TitleBarTiles(m_titleTexture.width(), Panel1->width()))
-        painter.fillRect(QRect(t.left, t.top, t.right - t.left, t.bottom - t.top), brush);
-}
-
-void TForm2::Panel1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
-{
-    if (FillsWorkArea || Button != Qt::LeftButton)
-        return;
-    QWindow* window = windowHandle();
-    if (window && window->startSystemMove())
-        return;
-    StartManualDrag(HTCAPTION, Panel1->mapToGlobal(QPoint(X, Y)));
-}
-
-void TForm2::Panel1DblClick(QObject* Sender)
-{
-    SetWindowMode(2);
-}
-
-void TForm2::Panel1Enter(QObject* Sender)
-{
-    FitBrowser();
-}
-
-void TForm2::mousePressEvent(QMouseEvent* event)
-{
-    // Only the 2-pixel frame is the window's own surface.
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    const QPoint g = event->globalPosition().toPoint();
-    const QRect r = frameGeometry();
-    const int hit = FrameHitTest(g.x(), g.y(), r.x(), r.y(), r.width(), r.height(), FillsWorkArea);
-    if (hit == HTNOWHERE)
-        return QWidget::mousePressEvent(event);
-    QWindow* window = windowHandle();
-    bool started = false;
-    if (window)
-        started = hit == HTCAPTION ? window->startSystemMove() : window->startSystemResize(EdgesOfHit(hit));
-    if (!started)
-        StartManualDrag(hit, g);
-    event->accept();
-}
-
-void TForm2::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPoint g = event->globalPosition().toPoint();
-    if (m_dragHit) {
-        ContinueManualDrag(g);
-        return;
-    }
-    const QRect r = frameGeometry();
-    const int hit = FrameHitTest(g.x(), g.y(), r.x(), r.y(), r.width(), r.height(), FillsWorkArea);
-    setCursor(cursorOfHit(hit));
-}
-
-void TForm2::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_dragHit) {
-        m_dragHit = 0;
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void TForm2::StartManualDrag(int hitCode, QPoint globalPos)
-{
-    m_dragHit = hitCode;
-    m_dragStartPos = globalPos;
-    m_dragStartGeometry = geometry();
-}
-
-void TForm2::ContinueManualDrag(QPoint globalPos)
-{
-    const QPoint d = globalPos - m_dragStartPos;
-    const QRect& r = m_dragStartGeometry;
-    if (m_dragHit == HTCAPTION) {
-        move(r.topLeft() + d);
-        return;
-    }
-    const Qt::Edges edges = EdgesOfHit(m_dragHit);
-    int left = r.left();
-    int top = r.top();
-    int right = r.left() + r.width();
-    int bottom = r.top() + r.height();
-    // The opposite edge stays put; the grabbed one stops at the minimum size.
-    if (edges & Qt::LeftEdge)
-        left = std::min(left + d.x(), right - minimumWidth());
-    if (edges & Qt::RightEdge)
-        right = std::max(right + d.x(), left + minimumWidth());
-    if (edges & Qt::TopEdge)
-        top = std::min(top + d.y(), bottom - minimumHeight());
-    if (edges & Qt::BottomEdge)
-        bottom = std::max(bottom + d.y(), top + minimumHeight());
-    setGeometry(left, top, right - left, bottom - top);
 }
 
 void TForm2::showEvent(QShowEvent* event)
@@ -674,110 +392,3 @@ void TForm2::GraphicControl15Click(QObject* Sender)
     SetWindowMode(0);
 }
 
-// ---- menus and exit -----------------------------------------------------------
-
-void TForm2::GraphicControl11Click(QObject* Sender)
-{
-    ConfirmExit();
-}
-
-void TForm2::GraphicControl14Click(QObject* Sender)
-{
-    PopupMenu1->popup(MenuPosition(GraphicControl13->mapToGlobal(QPoint(0, 0))));
-}
-
-void TForm2::N1Click(QObject* Sender)
-{
-    RefreshGame();
-}
-
-void TForm2::N2Click(QObject* Sender)
-{
-    HideToTray();
-}
-
-void TForm2::N3Click(QObject* Sender)
-{
-    if (!CacheCleaner)
-        return;
-    CacheCleaner->move(CacheCleanerPosition(x(), y(), width()));
-    // Kept above the game window without taking ownership of the dialog.
-    if (!CacheCleaner->parentWidget()) {
-        CacheCleaner->winId();
-        if (QWindow* dialogWindow = CacheCleaner->windowHandle())
-            dialogWindow->setTransientParent(windowHandle());
-    }
-    CacheCleaner->exec();
-}
-
-void TForm2::N4Click(QObject* Sender)
-{
-    SetWindowMode(0);
-}
-
-void TForm2::N5Click(QObject* Sender)
-{
-    ConfirmExit();
-}
-
-void TForm2::N6Click(QObject* Sender)
-{
-    EndGame();
-}
-
-void TForm2::N7Click(QObject* Sender)
-{
-    ShowFromTray();
-}
-
-bool TForm2::AskExit()
-{
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示"), QStringLiteral("正在游戏中，确定退出？"),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
-}
-
-void TForm2::ConfirmExit()
-{
-    if (AskExit())
-        EndGame();
-}
-
-void TForm2::EndGame()
-{
-    BeginEnding();
-    close();
-    FinishEnding();
-}
-
-void TForm2::BeginEnding()
-{
-    m_ending = true;
-    WebBrowser1->Stop();
-    TrayIcon1->setVisible(false);
-}
-
-void TForm2::FinishEnding()
-{
-    if (EndProcess)
-        EndProcess();
-    else
-        QCoreApplication::exit(0);
-}
-
-void TForm2::closeEvent(QCloseEvent* event)
-{
-    if (m_ending) {
-        event->accept();
-        return;
-    }
-    // A close request from the window system asks like the close button.
-    if (!AskExit()) {
-        event->ignore();
-        return;
-    }
-    BeginEnding();
-    event->accept();
-    FinishEnding();
-}

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "app/MessageHook.h"
+#include "base/MessageHook.h"
+#include "browser/NavigationRequest.h"
+#include "controls/FramelessDrag.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
-#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +26,16 @@ class WebBrowser;
 // The game window: a borderless, resizable top-level window with its own
 // textured title bar, an embedded browser for the game page, a window menu,
 // the hot keys F5 and F9, a tray icon and the exit confirmation.
+//
+// Components, by the names partners and the form data use:
+//   Panel1            the title bar (texture painted over maroon)
+//   Panel4            its left block: Image1 the logo, Image2 the strip, Label1 the page title
+//   Panel3            its button block: GraphicControl14 menu, GraphicControl13 minimise,
+//                     GraphicControl12 maximise / GraphicControl15 restore, GraphicControl11 close
+//   Panel2            holds WebBrowser1, the game page
+//   PopupMenu1        the window menu: N1 refresh (F5), N2 hide/show (F9), N3 clean the cache,
+//                     N4 reset the window, N5 exit
+//   TrayIcon1         the tray icon; PopupMenu2 its menu: N6 exit, N7 open
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
@@ -67,21 +78,15 @@ public:
 
     // The cache-cleaner dialog opened by "清理缓存"; set by the application.
     QDialog* CacheCleaner = nullptr;
-    // Ends the process once the window has closed (the application tears its
-    // pages down before their profile); QCoreApplication::exit(0) when unset.
-    std::function<void()> EndProcess;
-    // Where the addresses of new windows the game page asks for go; the
-    // window never hosts them. Set by the application.
-    std::function<void(const QString& url)> NewWindowRequested;
     // Whether the desktop offers a tray to hide into; without one, hiding
     // minimises instead so the window cannot be stranded.
     std::function<bool()> SystemTrayAvailable;
 
     // --- operations ---
     void FormCreate(QObject* Sender);
-    void LoadGameRequest(int channel, QString& URL, QVariant& Flags, QVariant& TargetFrameName,
-                         QVariant& PostData, QVariant& Headers);
-    void LoadGameUrl(int channel, const QString& url);
+    // Loads the game with the whole request the login page sent (or a plain
+    // address), for the channel's options.
+    void LoadGameRequest(int channel, const velmora::NavigationRequest& request);
     virtual void RefreshGame();
     void SetWindowMode(int mode);
     void FitBrowser();
@@ -95,6 +100,7 @@ public:
 
     // --- event handlers ---
     void WebBrowser1DocumentComplete(velmora::WebBrowser* Sender, const QString& url);
+    // The form's name for the event raised whenever a load ends, whatever its outcome.
     void WebBrowser1DownloadComplete(velmora::WebBrowser* Sender);
     void Panel1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void Panel1DblClick(QObject* Sender);
@@ -122,7 +128,16 @@ public:
     bool IsInTray() const;
     // Whether a move or resize by the frame or title bar is being driven by
     // the window itself (the window system did not take it over).
-    bool ManualDragActive() const { return m_dragHit != 0; }
+    bool ManualDragActive() const { return m_drag.active(); }
+
+signals:
+    // The window has closed for good: the process is to end (the application
+    // tears its pages down before their profile). Unconnected, the window
+    // ends the event loop itself.
+    void endRequested();
+    // The game page asked for a new window with this address; the window
+    // never hosts it.
+    void newWindowRequested(const QString& url);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -137,7 +152,7 @@ private:
     void CreateComponents();
     void LayoutPanels();
     void renewGamePage();
-    void releaseFreedMemory();
+    void giveBackFreedMemory();
     void ApplyLoadOptions(int channel, const QString& url);
     void InstallHook();
     bool AskExit();
@@ -148,13 +163,9 @@ private:
     void PaintTitleBar();
     bool TrayAvailable() const;
 
-    // Moving and resizing by hand where the window system does not do it.
-    void StartManualDrag(int hitCode, QPoint globalPos);
-    void ContinueManualDrag(QPoint globalPos);
+    velmora::FrameHit frameHitAt(QPoint globalPos) const;
 
-    int m_dragHit = 0;  // 0: no manual drag in progress
-    QPoint m_dragStartPos;
-    QRect m_dragStartGeometry;
+    velmora::FramelessDrag m_drag{this};
 
     bool m_placed = false;      // bounds set by code or the first show
     bool m_ending = false;      // our own close on the way out

@@ -1,5 +1,7 @@
 #include "game/GameRules.h"
 
+#include "channels/ChannelQuirks.h"
+
 #include <algorithm>
 
 namespace velmora::game {
@@ -40,44 +42,29 @@ ModeResult WindowModeBounds(int mode, bool fillsWorkArea, int workWidth, int wor
     return result;
 }
 
-int FrameHitTest(int x, int y, int left, int top, int width, int height, bool fillsWorkArea)
+FrameHit FrameHitTest(int x, int y, int left, int top, int width, int height, bool fillsWorkArea)
 {
     const int right = left + width - 2;
     const int bottom = top + height - 2;
     if (x >= right && y >= bottom)
-        return HTBOTTOMRIGHT;
+        return FrameHit::BottomRight;
     if (x <= left + 2 && y >= bottom)
-        return HTBOTTOMLEFT;
+        return FrameHit::BottomLeft;
     if (x <= left + 2 && y <= top + 2)
-        return HTTOPLEFT;
+        return FrameHit::TopLeft;
     if (x >= right && y <= top + 2)
-        return HTTOPRIGHT;
+        return FrameHit::TopRight;
     if (x >= right)
-        return HTRIGHT;
+        return FrameHit::Right;
     if (y >= bottom)
-        return HTBOTTOM;
+        return FrameHit::Bottom;
     if (x >= left && x <= left + 2)
-        return HTLEFT;
+        return FrameHit::Left;
     if (y > top && y <= top + 2)
-        return HTTOP;
+        return FrameHit::Top;
     if (x >= left && x <= left + width && y >= top && y <= top + kTitleBarHeight && !fillsWorkArea)
-        return HTCAPTION;
-    return HTNOWHERE;
-}
-
-Qt::Edges EdgesOfHit(int hitCode)
-{
-    switch (hitCode) {
-    case HTLEFT: return Qt::LeftEdge;
-    case HTRIGHT: return Qt::RightEdge;
-    case HTTOP: return Qt::TopEdge;
-    case HTBOTTOM: return Qt::BottomEdge;
-    case HTTOPLEFT: return Qt::TopEdge | Qt::LeftEdge;
-    case HTTOPRIGHT: return Qt::TopEdge | Qt::RightEdge;
-    case HTBOTTOMLEFT: return Qt::BottomEdge | Qt::LeftEdge;
-    case HTBOTTOMRIGHT: return Qt::BottomEdge | Qt::RightEdge;
-    default: return {};
-    }
+        return FrameHit::Caption;
+    return FrameHit::Nowhere;
 }
 
 std::vector<TitleTile> TitleBarTiles(int textureWidth, int clientWidth)
@@ -104,7 +91,7 @@ std::vector<TitleTile> TitleBarTiles(int textureWidth, int clientWidth)
 
 LoadOptions LoadOptionsFor(int channel, const QString& url)
 {
-    if (channel == 6)
+    if (channel == channels::kGameFillsWorkArea)
         return LoadOptions{true, true};
     LoadOptions o;
     o.fillWorkArea = url.contains(QLatin1String("windowsize=max"), Qt::CaseSensitive);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/FrameHit.h"
+
 #include <QPoint>
 #include <QString>
 #include <Qt>
@@ -16,20 +18,6 @@ inline constexpr int kMinHeight = 600;
 inline constexpr int kTitleBarHeight = 30;
 // Tiling stops after this many texture pieces.
 inline constexpr int kMaxTitlePieces = 401;
-
-// Hit-test results of the frame (0: none of the frame's rules applies).
-enum HitCode : int {
-    HTNOWHERE = 0,
-    HTCAPTION = 2,
-    HTLEFT = 10,
-    HTRIGHT = 11,
-    HTTOP = 12,
-    HTTOPLEFT = 13,
-    HTTOPRIGHT = 14,
-    HTBOTTOM = 15,
-    HTBOTTOMLEFT = 16,
-    HTBOTTOMRIGHT = 17,
-};
 
 struct WindowRect {
     int left = 0;
@@ -60,9 +48,7 @@ ModeResult WindowModeBounds(int mode, bool fillsWorkArea, int workWidth, int wor
 // Which frame part a screen point is on, for a window at left, top of
 // width × height. The title band moves the window only while it does not fill
 // the work area; the 2-pixel edges resize it in both modes.
-int FrameHitTest(int x, int y, int left, int top, int width, int height, bool fillsWorkArea);
-// The edges a resize code grabs (empty for HTCAPTION and HTNOWHERE).
-Qt::Edges EdgesOfHit(int hitCode);
+FrameHit FrameHitTest(int x, int y, int left, int top, int width, int height, bool fillsWorkArea);
 
 // One texture piece of the title bar: [left, right) × [top, bottom).
 struct TitleTile {

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/MessageHook.h"
+#include "base/MessageHook.h"
+#include "browser/NavigationRequest.h"
+#include "controls/FramelessDrag.h"
 
 #include <QImage>
-#include <QVariant>
 #include <QWidget>
 
 class QFrame;
@@ -13,14 +14,30 @@ class QPushButton;
 class TGraphicControl1;
 namespace velmora {
 class WebBrowser;
+namespace launcher {
+struct LauncherPictures;
 }
+}  // namespace velmora
 
 // The launcher: a borderless, colour-keyed skinned window that shows the
-// channel's login page and hands the start of the game to the game window.
+// channel's login page and asks for the game to start when the page starts it.
+// It knows nothing of the game window: the hand-off is a request it emits.
+//
+// Components, by the names partners and the form data use:
+//   Image1             the stretched background picture (the window's shape)
+//   WebBrowser1        the login page, inside Panel1
+//   Panel_CloseBtn     holds GraphicControl11, the close button
+//   Btn_YXGW_Panel     holds GraphicControl12, the partner's site link
+//   Btn_KSCZ_Panel     holds GraphicControl13, the top-up link
+//   Panel2             holds GraphicControl14, the customer service link
+//   Panel3             holds GraphicControl15, the forum link
+//   Edit1, Button1     the address box and "GO" of the test mode (channel 0)
+//   Label1             the version label
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* owner = nullptr);
+    // channel: the partner channel this build serves.
+    explicit TForm1(int channel, QWidget* owner = nullptr);
     ~TForm1() override;
 
     // Components, in the order of the form.
@@ -41,21 +58,28 @@ public:
     QPushButton* Button1 = nullptr;
     QLabel* Label1 = nullptr;
 
+    // The partner channel, fixed before the creation handler runs.
+    int ChannelNo = 0;
+    // The first completed blank page still waits for the loading text.
+    bool FirstBlankPending = true;
+    // Set by every hand-off before a navigation starts; never cleared.
+    bool GameHandedOff = false;
+
     // Handlers.
     void FormCreate(QObject* Sender);
-    void Image1Click(QObject* Sender);
+    void Image1Click(QObject* Sender);  // deliberately empty: the picture does nothing
     void Button1Click(QObject* Sender);
     void GraphicControl11Click(QObject* Sender);
     void GraphicControl1Click(QObject* Sender);
     void GraphicControl13Click(QObject* Sender);
     void GraphicControl14Click(QObject* Sender);
     void GraphicControl15Click(QObject* Sender);
-    void WebBrowser1BeforeNavigate2(QObject* Sender, QString& URL, QVariant& Flags, QVariant& TargetFrameName,
-                                    QVariant& PostData, QVariant& Headers, bool& Cancel);
+    void WebBrowser1BeforeNavigate2(QObject* Sender, velmora::NavigationRequest& request, bool& Cancel);
     void WebBrowser1NavigateComplete2(QObject* Sender, const QString& URL);
     void WebBrowser1DocumentComplete(QObject* Sender, const QString& URL);
+    // The form's name for the event raised whenever a load ends, whatever its outcome.
     void WebBrowser1DownloadComplete(QObject* Sender);
-    void WebBrowser1TitleChange(QObject* Sender, const QString& Text);
+    void WebBrowser1TitleChange(QObject* Sender, const QString& Text);  // deliberately empty
     void AEMessage(velmora::MSG& msg, bool& handled);
 
     // The adapter address of a NetBIOS adapter number as 12 hex digits, empty
@@ -65,13 +89,20 @@ public:
     // Runs a script of the program in the page's own script context.
     void RunPageScript(const QString& script);
 
-    // Ends the program from the launcher (the close button's path).
-    std::function<void()> EndProgram;
-
     // A page asked for a new window: web addresses and the channel's own link
     // addresses go to the player's browser or the scheme's program, nothing
     // else goes anywhere. Both windows' pages share this rule.
     void openNewWindow(const QString& address);
+
+signals:
+    // The hand-off, in two steps whose order the channel decides: the game
+    // window is to be shown, and the game is to be loaded with this request.
+    void gameWindowWanted();
+    void gameRequested(int channel, const velmora::NavigationRequest& request);
+    // The first page other than a blank one has been loaded (or failed to).
+    void loginPageLoaded();
+    // The player closed the launcher: the program ends.
+    void endRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,22 +111,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void updateShape();
+    struct HandOff;
+    void handOff(const HandOff& steps, const velmora::NavigationRequest& request);
+    void createComponents(const velmora::launcher::LauncherPictures& pictures);
+    void updateShape(const QImage& background);
     // The text channel 17's login address ends with.
     QString GetOneMacText();
     // The desktop shortcut, rewritten at every start.
     void CreateShortcut();
+    void endProgram();
 
-    QImage m_background;  // stretched to the window, the source of its shape; freed once shaped
-    // Manual move/size when the window system offers none.
-    int m_dragCode = 0;
+    velmora::FramelessDrag m_drag{this};
     bool m_closing = false;  // the close button's own close of the window
-    QPoint m_dragStart;
-    QRect m_dragGeometry;
+    bool m_loginPageSeen = false;
 };
-
-// Launcher state that lives for the whole process.
-extern TForm1* Form1;
-extern int ChannelNo;
-extern bool FirstBlankPending;
-extern bool GameHandedOff;

@@ -1,5 +1,6 @@
 #include "launcher/LauncherRules.h"
 
+#include "channels/ChannelQuirks.h"
 #include "channels/ChannelTable.h"
 
 #include <QUrl>
@@ -10,10 +11,10 @@ namespace velmora {
 
 BeforeNavigateRule beforeNavigateRule(int channel, const QString& address)
 {
-    if (channel == 1)
+    if (channel == channels::kStartsOnGameName)
         return address.contains(QLatin1String(kGameShortName)) ? BeforeNavigateRule::Channel1GameName
                                                                 : BeforeNavigateRule::None;
-    if (channel == 17)
+    if (channel == channels::kSendsAdapterAddress)
         return address.contains(QLatin1String(kClientPc)) ? BeforeNavigateRule::Channel17ClientPc
                                                           : BeforeNavigateRule::None;
     if (address.contains(QLatin1String(kLoadGameTest)))
@@ -27,7 +28,7 @@ NavigateCompleteRule navigateCompleteRule(int channel, bool firstBlankPending, c
 {
     if (firstBlankPending && address == QLatin1String("about:blank"))
         return NavigateCompleteRule::Placeholder;
-    if (channel == 1)
+    if (channel == channels::kStartsOnGameName)
         return address.contains(QLatin1String(kGameShortName)) ? NavigateCompleteRule::Channel1GameName
                                                                 : NavigateCompleteRule::None;
     return address.contains(QLatin1String(kLoadGameTest)) ? NavigateCompleteRule::LoadGamePrefix
@@ -47,20 +48,20 @@ bool isLoadableGameAddress(const QString& address)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-int launcherHitTest(int x, int y, const QRect& window)
+FrameHit launcherHitTest(int x, int y, const QRect& window)
 {
     const int l = window.x(), t = window.y(), w = window.width(), h = window.height();
     const bool right = x >= l + w - 2;
     const bool bottom = y >= t + h - 2;
     if (right && bottom)
-        return HTBOTTOMRIGHT;
+        return FrameHit::BottomRight;
     if (right)
-        return HTRIGHT;
+        return FrameHit::Right;
     if (bottom)
-        return HTBOTTOM;
+        return FrameHit::Bottom;
     if (l <= x && x <= l + w && t <= y && y <= t + h)
-        return HTCAPTION;
-    return HTNOWHERE;
+        return FrameHit::Caption;
+    return FrameHit::Nowhere;
 }
 
 QString linkCellAddress(const char* cell)

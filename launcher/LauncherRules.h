@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/FrameHit.h"
+
 #include <QRect>
 #include <QString>
 
@@ -44,8 +46,7 @@ bool isLoadableGameAddress(const QString& address);
 
 // Hit test of the launcher's own surface in screen coordinates: the two right
 // columns and two bottom rows size the window, the rest moves it.
-enum HitTestCode { HTNOWHERE = 0, HTCAPTION = 2, HTRIGHT = 11, HTBOTTOM = 15, HTBOTTOMRIGHT = 17 };
-int launcherHitTest(int x, int y, const QRect& window);
+FrameHit launcherHitTest(int x, int y, const QRect& window);
 
 // The address a new window asked for by a page may be handed to the system:
 // web addresses, and the channel's own link addresses exactly.

@@ -1,5 +1,7 @@
 #include "tests/e2e/ClientHarness.h"
 
+#include "app/BuildChannel.h"
+#include "app/ClientWindows.h"
 #include "app/Startup.h"
 #include "browser/WebBrowser.h"
 #include "channels/ChannelTable.h"
@@ -185,14 +187,43 @@ void submitForm(WebBrowser* browser, const QString& action, const QList<std::pai
         "}).apply(null, %1)").arg(QString::fromUtf8(args)));
 }
 
+namespace {
+std::unique_ptr<velmora::ClientWindows>& windows()
+{
+    static std::unique_ptr<velmora::ClientWindows> instance;
+    return instance;
+}
+}  // namespace
+
 void startClient()
 {
-    createWindows();
+    velmora::prepareApplication();
+    windows() = std::make_unique<velmora::ClientWindows>(velmora::kBuildChannel);
 }
 
 void stopClient()
 {
-    destroyWindows(false);
+    windows().reset();
+}
+
+TForm1* launcher()
+{
+    return windows() ? windows()->launcher() : nullptr;
+}
+
+TForm2* game()
+{
+    return windows() ? windows()->game() : nullptr;
+}
+
+TForm3* cleaner()
+{
+    return windows() ? windows()->cleaner() : nullptr;
+}
+
+velmora::ClientWindows* client()
+{
+    return windows().get();
 }
 
 bool startClientOnLoginPage(int channel)
@@ -200,8 +231,8 @@ bool startClientOnLoginPage(int channel)
     server().clearLog();
     startClient();
     const QString login = QStringLiteral("login.html?ch=%1").arg(channel);
-    return waitUntil([&] { return Form1->WebBrowser1->LocationURL().contains(login); }) && waitUntil([] {
-        return evaluate(Form1->WebBrowser1, "document.readyState + '|' + getComputedStyle(document.body).backgroundColor")
+    return waitUntil([&] { return launcher()->WebBrowser1->LocationURL().contains(login); }) && waitUntil([] {
+        return evaluate(launcher()->WebBrowser1, "document.readyState + '|' + getComputedStyle(document.body).backgroundColor")
                    .toString() == "complete|rgb(14, 9, 5)";
     });
 }

@@ -11,7 +11,11 @@
 #include <memory>
 #include <utility>
 
+class TForm1;
+class TForm2;
+class TForm3;
 namespace velmora {
+class ClientWindows;
 class WebBrowser;
 }
 
@@ -61,6 +65,12 @@ void submitForm(velmora::WebBrowser* browser, const QString& action,
 // engine profile for the next test).
 void startClient();
 void stopClient();
+
+// The running client's windows (null when no client runs).
+TForm1* launcher();
+TForm2* game();
+TForm3* cleaner();
+velmora::ClientWindows* client();
 
 // Starts the client and waits until the launcher shows the channel's login
 // page, finished and restyled; false when it never did.

@@ -1,7 +1,6 @@
 // What the navigation bridge reports and what it lets through: raw start-game
 // addresses with their rebuilt POST bodies, from forms, links, scripts and
 // frames; blind spots cancelled; no way for a page to forge a report.
-#include "app/Forms.h"
 #include "browser/WebBrowser.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
@@ -53,8 +52,8 @@ protected:
         for (const char* scheme : {"client", "http", "https", "file"})
             QDesktopServices::setUrlHandler(scheme, &opened, "open");
         startClient();
-        ASSERT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL().contains("login.html"); }));
-        ASSERT_TRUE(waitUntil([] { return !Form1->WebBrowser1->Busy(); }));
+        ASSERT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL().contains("login.html"); }));
+        ASSERT_TRUE(waitUntil([] { return !launcher()->WebBrowser1->Busy(); }));
     }
     void TearDown() override
     {
@@ -67,21 +66,21 @@ protected:
 
     void open(const QString& page)
     {
-        Form1->WebBrowser1->Navigate(server().url(page));
+        launcher()->WebBrowser1->Navigate(server().url(page));
         ASSERT_TRUE(waitUntil([&] {
-            return Form1->WebBrowser1->LocationURL() == server().url(page) && !Form1->WebBrowser1->Busy() &&
-                   evaluate(Form1->WebBrowser1, "document.readyState").toString() == "complete";
+            return launcher()->WebBrowser1->LocationURL() == server().url(page) && !launcher()->WebBrowser1->Busy() &&
+                   evaluate(launcher()->WebBrowser1, "document.readyState").toString() == "complete";
         }));
     }
 
-    static QString run(const QString& script) { return evaluate(Form1->WebBrowser1, script).toString(); }
+    static QString run(const QString& script) { return evaluate(launcher()->WebBrowser1, script).toString(); }
 
     // The launcher kept its page and handed nothing on.
     static void expectNoHandOff()
     {
-        EXPECT_TRUE(Form1->isVisible());
-        EXPECT_FALSE(Form2->isVisible());
-        EXPECT_FALSE(GameHandedOff);
+        EXPECT_TRUE(launcher()->isVisible());
+        EXPECT_FALSE(game()->isVisible());
+        EXPECT_FALSE(launcher()->GameHandedOff);
         for (const QJsonObject& r : server().requests())
             EXPECT_FALSE(r["path"].toString().startsWith("/game")) << r["path"].toString().toStdString();
     }
@@ -127,7 +126,7 @@ TEST_F(Bridge, FormBodiesAreRebuiltByEnctypeAndCharset)
                                 "\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\na&b\r\n--" + boundary +
                                 "--\r\n");
         }
-        EXPECT_TRUE(Form2->isVisible());
+        EXPECT_TRUE(game()->isVisible());
     }
 }
 
@@ -142,19 +141,19 @@ TEST_F(Bridge, LinkClicksAndScriptAssignmentsAreReportedRaw)
         QString script = QString::fromLatin1(start);
         script.replace("PORT", QString::number(server().port()));
         QString seen;
-        auto previous = Form1->WebBrowser1->OnBeforeNavigate2;
-        Form1->WebBrowser1->OnBeforeNavigate2 = [&](velmora::WebBrowser* s, QString& url, QVariant& f, QVariant& t,
-                                                    QVariant& p, QVariant& h, bool& cancel) {
-            if (url.startsWith("client:"))
-                seen = url;
-            previous(s, url, f, t, p, h, cancel);
+        auto previous = launcher()->WebBrowser1->OnBeforeNavigate2;
+        launcher()->WebBrowser1->OnBeforeNavigate2 = [&](velmora::WebBrowser* s, velmora::NavigationRequest& request,
+                                                         bool& cancel) {
+            if (request.url.startsWith("client:"))
+                seen = request.url;
+            previous(s, request, cancel);
         };
         run(script + "; 'ok'");
         const QJsonObject request = server().waitForRequest("/game?from=");
         ASSERT_FALSE(request.isEmpty()) << start;
         EXPECT_EQ(request["method"].toString(), "GET");
         EXPECT_TRUE(seen.startsWith("client://loadgame|http://127.0.0.1:")) << seen.toStdString();
-        EXPECT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL() == "about:blank"; }));
+        EXPECT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL() == "about:blank"; }));
     }
 }
 
@@ -182,20 +181,20 @@ TEST_F(Bridge, ServerRedirectToAStartGameAddressHandsOnTheCutAddressWhenItComple
     const QString target = QStringLiteral("client://loadgame|http://127.0.0.1:%1/game?from=redirect").arg(server().port());
     open("bridge.html");
     run("location.href = '/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(target)) + "'; 'ok'");
-    const QJsonObject game = server().waitForRequest("/game?from=redirect");
-    ASSERT_FALSE(game.isEmpty());
-    EXPECT_EQ(game["method"].toString(), "GET");
-    EXPECT_EQ(game["path"].toString(), "/game?from=redirect");
-    EXPECT_TRUE(waitUntil([] { return Form2->isVisible() && !Form1->isVisible(); }));
-    EXPECT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL() == "about:blank"; }));
+    const QJsonObject gameRequest = server().waitForRequest("/game?from=redirect");
+    ASSERT_FALSE(gameRequest.isEmpty());
+    EXPECT_EQ(gameRequest["method"].toString(), "GET");
+    EXPECT_EQ(gameRequest["path"].toString(), "/game?from=redirect");
+    EXPECT_TRUE(waitUntil([] { return game()->isVisible() && !launcher()->isVisible(); }));
+    EXPECT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL() == "about:blank"; }));
 }
 
 TEST_F(Bridge, NewWindowsOfScriptAndDataAddressesRunNowhere)
 {
     open("bridge.html");
     QStringList asked;
-    auto previous = Form1->WebBrowser1->OnNewWindow;
-    Form1->WebBrowser1->OnNewWindow = [&](velmora::WebBrowser* s, const QString& url) {
+    auto previous = launcher()->WebBrowser1->OnNewWindow;
+    launcher()->WebBrowser1->OnNewWindow = [&](velmora::WebBrowser* s, const QString& url) {
         asked.append(url);
         previous(s, url);
     };
@@ -231,11 +230,11 @@ TEST_F(Bridge, CrossOriginFrameAndMetaRefreshDoNotLeakTheScheme)
         stopClient();
         server().clearLog();
         startClient();
-        Form1->WebBrowser1->Navigate(server().url(page));
+        launcher()->WebBrowser1->Navigate(server().url(page));
         ASSERT_FALSE(server().waitForRequest(QStringLiteral("/") + page).isEmpty());
         if (QString(page) == "bridge_xframe.html") {
             ASSERT_TRUE(waitUntil([] {
-                return evaluate(Form1->WebBrowser1, "document.readyState").toString() == "complete";
+                return evaluate(launcher()->WebBrowser1, "document.readyState").toString() == "complete";
             }));
             ASSERT_FALSE(server().waitForRequest("/bridge_xframe_inner.html").isEmpty());
             // A real click in the other-origin frame (the page cannot script it).
@@ -244,30 +243,30 @@ TEST_F(Bridge, CrossOriginFrameAndMetaRefreshDoNotLeakTheScheme)
                     "return Math.round(r.left)+','+Math.round(r.top);})()")
                     .split(',');
             ASSERT_EQ(at.size(), 2);
-            QWidget* surface = Form1->WebBrowser1->view()->focusProxy();
+            QWidget* surface = launcher()->WebBrowser1->view()->focusProxy();
             ASSERT_NE(surface, nullptr);
             QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(at[0].toInt() + 14, at[1].toInt() + 16));
         }
-        ASSERT_TRUE(waitUntil([] { return !Form1->WebBrowser1->Busy(); }));
+        ASSERT_TRUE(waitUntil([] { return !launcher()->WebBrowser1->Busy(); }));
         run("'settled'");
-        if (GameHandedOff)
+        if (launcher()->GameHandedOff)
             EXPECT_FALSE(server().waitForRequest("/game?from=").isEmpty());
         else
-            EXPECT_TRUE(Form1->isVisible());
+            EXPECT_TRUE(launcher()->isVisible());
     }
 }
 
 TEST_F(Bridge, FailedLoadShowsTheErrorPageAndNothingBreaks)
 {
     int completes = 0;
-    auto previous = Form1->WebBrowser1->OnDocumentComplete;
-    Form1->WebBrowser1->OnDocumentComplete = [&](velmora::WebBrowser* s, const QString& url) {
+    auto previous = launcher()->WebBrowser1->OnDocumentComplete;
+    launcher()->WebBrowser1->OnDocumentComplete = [&](velmora::WebBrowser* s, const QString& url) {
         ++completes;
         previous(s, url);
     };
-    Form1->WebBrowser1->Navigate("http://127.0.0.1:1/unreachable");
-    ASSERT_TRUE(waitUntil([&] { return completes > 0 && !Form1->WebBrowser1->Busy(); }));
-    EXPECT_TRUE(Form1->isVisible());
+    launcher()->WebBrowser1->Navigate("http://127.0.0.1:1/unreachable");
+    ASSERT_TRUE(waitUntil([&] { return completes > 0 && !launcher()->WebBrowser1->Busy(); }));
+    EXPECT_TRUE(launcher()->isVisible());
     open("bridge.html");
     expectNoHandOff();
 }
@@ -284,7 +283,7 @@ TEST_F(Bridge, EscapingExceptionsAreShownAndTheProgramGoesOn)
     ASSERT_TRUE(waitUntil([&] { return shown.contains(QString()); }));
     // The launcher goes on working.
     open("bridge.html");
-    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_TRUE(launcher()->isVisible());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The cache cleaner as the player meets it: opened from the game window's
 // menu, with the real clean steps against the shared engine profile and the
 // Flash folders of this run's home.
-#include "app/Forms.h"
 #include "browser/WebBrowser.h"
 #include "cachecleaner/CleanCache.h"
 #include "game/GameForm.h"
@@ -51,19 +50,19 @@ protected:
     {
         server().clearLog();
         startClient();
-        ASSERT_NE(Form3, nullptr);
+        ASSERT_NE(cleaner(), nullptr);
         // The game window as after a hand-off: shown, the dialog's opener.
-        Form2->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+        game()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(game()));
     }
     void TearDown() override
     {
-        if (Form3)
-            Form3->close();
+        if (cleaner())
+            cleaner()->close();
         stopClient();
     }
 
-    static velmora::WebBrowser* browser() { return Form2->WebBrowser1; }
+    static velmora::WebBrowser* browser() { return game()->WebBrowser1; }
 
     // Loads an address in the game browser and waits until that document is complete.
     static bool load(const QString& url, int timeoutMs = 60000)
@@ -87,29 +86,29 @@ protected:
     static bool withCleaner(const std::function<void()>& steps)
     {
         bool ran = false;
-        QTimer::singleShot(0, Form2, [&] {
+        QTimer::singleShot(0, game(), [&] {
             ran = true;
-            EXPECT_EQ(QApplication::activeModalWidget(), Form3) << "the dialog is modal";
-            EXPECT_TRUE(Form3->isVisible());
+            EXPECT_EQ(QApplication::activeModalWidget(), cleaner()) << "the dialog is modal";
+            EXPECT_TRUE(cleaner()->isVisible());
             steps();
-            Form3->close();
+            cleaner()->close();
         });
-        Form2->N3Click(Form2->N3);
-        EXPECT_FALSE(Form3->isVisible());
+        game()->N3Click(game()->N3);
+        EXPECT_FALSE(cleaner()->isVisible());
         return ran;
     }
 
     // Types the confirmation word, ticks the browser box and cleans `clicks` times.
     static void cleanBothCaches(int clicks)
     {
-        QTest::keyClicks(Form3->Edit1, QStringLiteral("YES"));
-        ASSERT_TRUE(Form3->Button1->isEnabled());
-        if (!Form3->CheckBox1->isChecked())
-            QTest::mouseClick(Form3->CheckBox1, Qt::LeftButton);
-        ASSERT_TRUE(Form3->CheckBox1->isChecked());
-        ASSERT_TRUE(Form3->CheckBox2->isChecked()) << "the Flash box starts ticked";
+        QTest::keyClicks(cleaner()->Edit1, QStringLiteral("YES"));
+        ASSERT_TRUE(cleaner()->Button1->isEnabled());
+        if (!cleaner()->CheckBox1->isChecked())
+            QTest::mouseClick(cleaner()->CheckBox1, Qt::LeftButton);
+        ASSERT_TRUE(cleaner()->CheckBox1->isChecked());
+        ASSERT_TRUE(cleaner()->CheckBox2->isChecked()) << "the Flash box starts ticked";
         for (int i = 0; i < clicks; ++i)
-            QTest::mouseClick(Form3->Button1, Qt::LeftButton);
+            QTest::mouseClick(cleaner()->Button1, Qt::LeftButton);
     }
 };
 
@@ -145,7 +144,7 @@ TEST_F(CacheCleaner, CleaningRefetchesACachedPageWithTheCookieStillSentAndEmptie
     }
 
     ASSERT_TRUE(withCleaner([] { cleanBothCaches(1); }));
-    EXPECT_EQ(lines(Form3->ListBox1), QStringList({kBrowserLine, kFlashLine}));
+    EXPECT_EQ(lines(cleaner()->ListBox1), QStringList({kBrowserLine, kFlashLine}));
 
     EXPECT_FALSE(QFileInfo::exists(sharedObjects + QStringLiteral("/x"))) << "Flash data left behind";
     EXPECT_TRUE(QFileInfo(sharedObjects).isDir()) << "only the folder's contents go";
@@ -187,7 +186,7 @@ TEST_F(CacheCleaner, AGamePageKeepsReachingItsServerWithItsCookieAfterAClean)
 
     // A page of the launcher's browser tells when the engine has really
     // cleared its cache: a page it keeps is fetched again.
-    velmora::WebBrowser* other = Form1->WebBrowser1;
+    velmora::WebBrowser* other = launcher()->WebBrowser1;
     auto loadOther = [&](const QString& url, int timeoutMs) {
         other->Navigate(url);
         return waitUntil([&] {
@@ -224,14 +223,14 @@ TEST_F(CacheCleaner, TwoCleansLeaveFourLinesAndReopeningShowsTheDialogAsLeft)
 {
     ASSERT_TRUE(withCleaner([] { cleanBothCaches(2); }));
     const QStringList fourLines{kBrowserLine, kFlashLine, kBrowserLine, kFlashLine};
-    EXPECT_EQ(lines(Form3->ListBox1), fourLines);
+    EXPECT_EQ(lines(cleaner()->ListBox1), fourLines);
 
     ASSERT_TRUE(withCleaner([&] {
-        EXPECT_EQ(Form3->Edit1->text(), QStringLiteral("YES"));
-        EXPECT_TRUE(Form3->Button1->isEnabled());
-        EXPECT_TRUE(Form3->CheckBox1->isChecked());
-        EXPECT_TRUE(Form3->CheckBox2->isChecked());
-        EXPECT_EQ(lines(Form3->ListBox1), fourLines);
+        EXPECT_EQ(cleaner()->Edit1->text(), QStringLiteral("YES"));
+        EXPECT_TRUE(cleaner()->Button1->isEnabled());
+        EXPECT_TRUE(cleaner()->CheckBox1->isChecked());
+        EXPECT_TRUE(cleaner()->CheckBox2->isChecked());
+        EXPECT_EQ(lines(cleaner()->ListBox1), fourLines);
     }));
 }
 

@@ -16,26 +16,26 @@ namespace {
 
 QString pageText()
 {
-    return evaluate(Form1->WebBrowser1, "document.body ? document.body.innerText : ''").toString();
+    return evaluate(launcher()->WebBrowser1, "document.body ? document.body.innerText : ''").toString();
 }
 
 TEST(Channel0, ShowsTheAddressBoxAndOpensWhatItHolds)
 {
     server().clearLog();
     startClient();
-    EXPECT_TRUE(Form1->Edit1->isVisible());
-    EXPECT_TRUE(Form1->Button1->isVisible());
-    EXPECT_EQ(Form1->Edit1->text(), server().url("login.html?ch=28"));
-    EXPECT_EQ(Form1->Button1->text(), QStringLiteral("起始页（GO）"));
+    EXPECT_TRUE(launcher()->Edit1->isVisible());
+    EXPECT_TRUE(launcher()->Button1->isVisible());
+    EXPECT_EQ(launcher()->Edit1->text(), server().url("login.html?ch=28"));
+    EXPECT_EQ(launcher()->Button1->text(), QStringLiteral("起始页（GO）"));
     // The box and the button belong to the window's shape in test mode.
-    EXPECT_TRUE(Form1->mask().contains(Form1->Button1->geometry().center()));
+    EXPECT_TRUE(launcher()->mask().contains(launcher()->Button1->geometry().center()));
 
     // The second blank page replaces the first and gets no placeholder.
-    ASSERT_TRUE(waitUntil([] { return !FirstBlankPending && !Form1->WebBrowser1->Busy(); }));
+    ASSERT_TRUE(waitUntil([] { return !launcher()->FirstBlankPending && !launcher()->WebBrowser1->Busy(); }));
     ASSERT_TRUE(waitUntil([] { return pageText().isEmpty(); }));
 
-    Form1->Edit1->setText(server().url("standards.html"));
-    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    launcher()->Edit1->setText(server().url("standards.html"));
+    QTest::mouseClick(launcher()->Button1, Qt::LeftButton);
     EXPECT_FALSE(server().waitForRequest("/standards.html").isEmpty());
     ASSERT_TRUE(waitUntil([] { return pageText() == "standards"; }));
     stopClient();

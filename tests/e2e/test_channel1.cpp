@@ -1,6 +1,5 @@
 // Channel 1: any navigation whose address names the game ("vlmr") is taken
 // from the launcher and handed whole, with its POST body, to the game window.
-#include "app/Forms.h"
 #include "browser/WebBrowser.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
@@ -37,25 +36,25 @@ TEST_P(Channel1, GameNavigationIsHandedOverWhole)
     const QString address = server().url(QString::fromLatin1(c.path).mid(1));
     // Marks the login document, so that a navigation of the launcher's own
     // browser would show.
-    ASSERT_EQ(evaluate(Form1->WebBrowser1, "window.loginDocument = 'still'; 'marked'").toString(), "marked");
+    ASSERT_EQ(evaluate(launcher()->WebBrowser1, "window.loginDocument = 'still'; 'marked'").toString(), "marked");
     if (QLatin1String(c.method) == QLatin1String("POST")) {
-        submitForm(Form1->WebBrowser1, address,
+        submitForm(launcher()->WebBrowser1, address,
                    {{QStringLiteral("user"), QStringLiteral("玩家一号")}, {QStringLiteral("token"), QStringLiteral("a b&c=d")}});
     } else {
-        evaluate(Form1->WebBrowser1, QStringLiteral(
+        evaluate(launcher()->WebBrowser1, QStringLiteral(
             "(function () { var a = document.createElement('a'); a.href = '%1'; a.textContent = 'play';"
             "  document.body.appendChild(a); a.click(); return 'ok'; })()").arg(address));
     }
 
     // The game window loads the page it was handed.
     ASSERT_TRUE(waitUntil([&] {
-        return Form2->WebBrowser1->LocationURL() == address && Form2->Label1->text() == QString::fromUtf8(c.title) &&
-               evaluate(Form2->WebBrowser1, "document.readyState").toString() == "complete";
-    })) << Form2->WebBrowser1->LocationURL().toStdString();
-    EXPECT_TRUE(GameHandedOff);
-    EXPECT_TRUE(Form2->isVisible());
-    EXPECT_FALSE(Form1->isVisible());
-    EXPECT_EQ(Form2->GameChannel, 1);
+        return game()->WebBrowser1->LocationURL() == address && game()->Label1->text() == QString::fromUtf8(c.title) &&
+               evaluate(game()->WebBrowser1, "document.readyState").toString() == "complete";
+    })) << game()->WebBrowser1->LocationURL().toStdString();
+    EXPECT_TRUE(launcher()->GameHandedOff);
+    EXPECT_TRUE(game()->isVisible());
+    EXPECT_FALSE(launcher()->isVisible());
+    EXPECT_EQ(game()->GameChannel, 1);
 
     // Exactly one request reached the server, the game window's, with the body.
     QList<QJsonObject> requests;
@@ -70,8 +69,8 @@ TEST_P(Channel1, GameNavigationIsHandedOverWhole)
     }
 
     // The launcher's browser kept its login page: stopped, not sent to a blank one.
-    EXPECT_TRUE(Form1->WebBrowser1->LocationURL().contains("login.html?ch=1"));
-    EXPECT_EQ(evaluate(Form1->WebBrowser1, "window.loginDocument").toString(), "still");
+    EXPECT_TRUE(launcher()->WebBrowser1->LocationURL().contains("login.html?ch=1"));
+    EXPECT_EQ(evaluate(launcher()->WebBrowser1, "window.loginDocument").toString(), "still");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -22,12 +22,12 @@ TEST(Channel10, ScrollBarsAreHiddenOnTheRightElement)
         {"quirks.html", "document.body", "document.documentElement"},
     };
     for (const Case& c : cases) {
-        Form1->WebBrowser1->Navigate(server().url(c.page));
+        launcher()->WebBrowser1->Navigate(server().url(c.page));
         const QString check = QStringLiteral("document.readyState + '|' + %1.style.overflow + '|' + %2.style.overflow")
                                   .arg(QLatin1String(c.hidden), QLatin1String(c.untouched));
         EXPECT_TRUE(waitUntil([&] {
-            return Form1->WebBrowser1->LocationURL().endsWith(c.page) &&
-                   evaluate(Form1->WebBrowser1, check).toString() == "complete|hidden|";
+            return launcher()->WebBrowser1->LocationURL().endsWith(c.page) &&
+                   evaluate(launcher()->WebBrowser1, check).toString() == "complete|hidden|";
         })) << c.page;
     }
     stopClient();

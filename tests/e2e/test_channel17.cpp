@@ -1,6 +1,5 @@
 // Channel 17: the login address carries the adapter address, and "client=pc"
 // addresses start the game as plain loads.
-#include "app/Forms.h"
 #include "browser/WebBrowser.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
@@ -23,15 +22,15 @@ TEST(Channel17, LoginAddressEndsWithTheAdapterText)
     const QString path = login["path"].toString();
     EXPECT_TRUE(QRegularExpression("&mac=([0-9A-F]{12}|0000000000)?$").match(path).hasMatch()) << path.toStdString();
 
-    ASSERT_TRUE(waitUntil([] { return !Form1->WebBrowser1->Busy() && !FirstBlankPending; }));
-    evaluate(Form1->WebBrowser1, "location.href = 'http://127.0.0.1:" + QString::number(server().port()) +
+    ASSERT_TRUE(waitUntil([] { return !launcher()->WebBrowser1->Busy() && !launcher()->FirstBlankPending; }));
+    evaluate(launcher()->WebBrowser1, "location.href = 'http://127.0.0.1:" + QString::number(server().port()) +
                                      "/game?client=pc&x=1'; 'ok'");
-    const QJsonObject game = server().waitForRequest("/game?client=pc");
-    ASSERT_FALSE(game.isEmpty());
-    EXPECT_EQ(game["method"].toString(), "GET");
-    EXPECT_TRUE(Form2->isVisible());
-    EXPECT_FALSE(Form1->isVisible());
-    EXPECT_EQ(Form2->GameChannel, 17);
+    const QJsonObject gameRequest = server().waitForRequest("/game?client=pc");
+    ASSERT_FALSE(gameRequest.isEmpty());
+    EXPECT_EQ(gameRequest["method"].toString(), "GET");
+    EXPECT_TRUE(game()->isVisible());
+    EXPECT_FALSE(launcher()->isVisible());
+    EXPECT_EQ(game()->GameChannel, 17);
     stopClient();
 }
 
@@ -51,14 +50,14 @@ TEST(Channel17, CompletedStartGameAddressesHandOnTheCutAddress)
         const QString target = QString(c.how) == "script"
                                    ? start
                                    : "/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(start));
-        evaluate(Form1->WebBrowser1, "location.href = '" + target + "'; 'ok'");
-        const QJsonObject game = server().waitForRequest(QStringLiteral("/game?from=%1").arg(c.from));
-        ASSERT_FALSE(game.isEmpty());
-        EXPECT_EQ(game["method"].toString(), "GET");
-        EXPECT_TRUE(waitUntil([] { return Form2->isVisible() && !Form1->isVisible(); }));
-        EXPECT_TRUE(waitUntil([&] { return Form2->WebBrowser1->LocationURL().endsWith(QString("from=") + c.from); }));
-        EXPECT_EQ(Form2->GameChannel, 17);
-        EXPECT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL() == "about:blank"; }));
+        evaluate(launcher()->WebBrowser1, "location.href = '" + target + "'; 'ok'");
+        const QJsonObject gameRequest = server().waitForRequest(QStringLiteral("/game?from=%1").arg(c.from));
+        ASSERT_FALSE(gameRequest.isEmpty());
+        EXPECT_EQ(gameRequest["method"].toString(), "GET");
+        EXPECT_TRUE(waitUntil([] { return game()->isVisible() && !launcher()->isVisible(); }));
+        EXPECT_TRUE(waitUntil([&] { return game()->WebBrowser1->LocationURL().endsWith(QString("from=") + c.from); }));
+        EXPECT_EQ(game()->GameChannel, 17);
+        EXPECT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL() == "about:blank"; }));
         stopClient();
     }
 }

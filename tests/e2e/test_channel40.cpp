@@ -11,7 +11,7 @@ using namespace velmora::test;
 TEST(Channel40, MakesNoShortcut)
 {
     startClient();
-    EXPECT_EQ(ChannelNo, 40);
+    EXPECT_EQ(launcher()->ChannelNo, 40);
     EXPECT_TRUE(QDir(QDir::homePath() + "/Desktop").entryList(QDir::Files).isEmpty());
     stopClient();
 }

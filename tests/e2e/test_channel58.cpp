@@ -1,5 +1,4 @@
 // Channel 58: a link button whose address belongs to a messenger program.
-#include "app/Forms.h"
 #include "browser/WebBrowser.h"
 #include "launcher/EnterForm.h"
 #include "tests/e2e/ClientHarness.h"
@@ -20,19 +19,19 @@ TEST(Channel58, MessengerLinkReachesItsProgramAndNoOtherAddressOfItsKind)
     for (const QString& scheme : schemes)
         QDesktopServices::setUrlHandler(scheme, &opened, "open");
 
-    Form1->GraphicControl14Click(nullptr);
+    launcher()->GraphicControl14Click(nullptr);
     ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }));
     EXPECT_EQ(opened.urls.first().toString(), "chatim://talk?uin=800058123&site=velmora&menu=yes");
 
     // The page's own new windows of messenger addresses hand nothing out; the
     // web address opened last marks the moment the others were decided.
-    evaluate(Form1->WebBrowser1, "window.open('chatim://talk?uin=1'); window.open('othermsg://call?id=2'); "
+    evaluate(launcher()->WebBrowser1, "window.open('chatim://talk?uin=1'); window.open('othermsg://call?id=2'); "
                                  "window.open('https://partner.example/after'); 'ok'");
     ASSERT_TRUE(waitUntil([&] { return opened.urls.size() >= 2; }));
-    evaluate(Form1->WebBrowser1, "'settled'");
+    evaluate(launcher()->WebBrowser1, "'settled'");
     ASSERT_EQ(opened.urls.size(), 2);
     EXPECT_EQ(opened.urls[1].toString(), "https://partner.example/after");
-    EXPECT_TRUE(Form1->WebBrowser1->LocationURL().contains("login.html?ch=58"));
+    EXPECT_TRUE(launcher()->WebBrowser1->LocationURL().contains("login.html?ch=58"));
 
     for (const QString& scheme : schemes)
         QDesktopServices::unsetUrlHandler(scheme);

@@ -1,6 +1,5 @@
 // Channel 6: the game window always fills the work area and hides the page
 // title, whatever the game address asks for; non-web game addresses are refused.
-#include "app/Forms.h"
 #include "browser/WebBrowser.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
@@ -22,9 +21,9 @@ protected:
     {
         server().clearLog();
         startClient();
-        ASSERT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL().contains("login.html?ch=6"); }));
+        ASSERT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL().contains("login.html?ch=6"); }));
         ASSERT_TRUE(waitUntil([] {
-            return evaluate(Form1->WebBrowser1, "document.readyState + '|' + getComputedStyle(document.body).backgroundColor")
+            return evaluate(launcher()->WebBrowser1, "document.readyState + '|' + getComputedStyle(document.body).backgroundColor")
                        .toString() == "complete|rgb(14, 9, 5)";
         }));
     }
@@ -33,7 +32,7 @@ protected:
     // Follows a link of the login page, as a player's click does.
     static void clickLink(const QString& href)
     {
-        evaluate(Form1->WebBrowser1, QStringLiteral(
+        evaluate(launcher()->WebBrowser1, QStringLiteral(
             "(function () { var a = document.createElement('a'); a.href = '%1'; a.textContent = 'go';"
             "  document.body.appendChild(a); a.click(); return 'ok'; })()").arg(href));
     }
@@ -50,39 +49,39 @@ TEST_F(Channel6, GameWindowFillsTheWorkAreaWithoutTitleWhateverTheAddressSays)
         SCOPED_TRACE(query);
         if (!first) {
             // A later hand-off must not rely on what the first one did.
-            Form2->SetWindowMode(0);
-            Form2->Label1->show();
-            ASSERT_FALSE(Form2->FillsWorkArea);
+            game()->SetWindowMode(0);
+            game()->Label1->show();
+            ASSERT_FALSE(game()->FillsWorkArea);
         }
         first = false;
         const QString address = server().url(QString::fromLatin1(query));
         // The hidden launcher still hands on what its browser is sent to.
-        Form1->WebBrowser1->Navigate("client://loadgame|" + address);
+        launcher()->WebBrowser1->Navigate("client://loadgame|" + address);
         ASSERT_FALSE(server().waitForRequest("/" + QString::fromLatin1(query)).isEmpty());
         ASSERT_TRUE(waitUntil([&] {
-            return Form2->WebBrowser1->LocationURL() == address &&
-                   evaluate(Form2->WebBrowser1, "document.readyState").toString() == "complete";
+            return game()->WebBrowser1->LocationURL() == address &&
+                   evaluate(game()->WebBrowser1, "document.readyState").toString() == "complete";
         }));
-        EXPECT_TRUE(Form2->isVisible());
-        EXPECT_FALSE(Form1->isVisible());
-        EXPECT_EQ(Form2->GameChannel, 6);
-        EXPECT_TRUE(Form2->FillsWorkArea);
-        EXPECT_TRUE(Form2->Label1->isHidden());
-        EXPECT_TRUE(waitUntil([&] { return Form2->geometry() == QRect(QPoint(0, 0), workArea.size()); }))
-            << Form2->geometry().x() << "," << Form2->geometry().y() << " " << Form2->width() << "x"
-            << Form2->height();
+        EXPECT_TRUE(game()->isVisible());
+        EXPECT_FALSE(launcher()->isVisible());
+        EXPECT_EQ(game()->GameChannel, 6);
+        EXPECT_TRUE(game()->FillsWorkArea);
+        EXPECT_TRUE(game()->Label1->isHidden());
+        EXPECT_TRUE(waitUntil([&] { return game()->geometry() == QRect(QPoint(0, 0), workArea.size()); }))
+            << game()->geometry().x() << "," << game()->geometry().y() << " " << game()->width() << "x"
+            << game()->height();
     }
 }
 
 TEST_F(Channel6, PostedLoginIsHandedOnWithItsBody)
 {
-    evaluate(Form1->WebBrowser1, "document.getElementById('go').click(); 'ok'");
+    evaluate(launcher()->WebBrowser1, "document.getElementById('go').click(); 'ok'");
     const QJsonObject request = server().waitForRequest("/game?from=login");
     ASSERT_FALSE(request.isEmpty());
     EXPECT_EQ(request["method"].toString(), "POST");
     EXPECT_EQ(request["body"].toString(), "user=%E7%8E%A9%E5%AE%B6%E4%B8%80%E5%8F%B7&token=a+b%26c%3Dd");
-    EXPECT_TRUE(Form2->FillsWorkArea);
-    EXPECT_TRUE(Form2->Label1->isHidden());
+    EXPECT_TRUE(game()->FillsWorkArea);
+    EXPECT_TRUE(game()->Label1->isHidden());
 }
 
 TEST_F(Channel6, LocalFileGameAddressIsRefused)
@@ -91,13 +90,13 @@ TEST_F(Channel6, LocalFileGameAddressIsRefused)
     // A later ordinary navigation shows the refusal has been dealt with.
     clickLink(server().url("echo?title=after"));
     ASSERT_TRUE(waitUntil([] {
-        return Form1->WebBrowser1->LocationURL().contains("/echo?title=after") && !Form1->WebBrowser1->Busy();
+        return launcher()->WebBrowser1->LocationURL().contains("/echo?title=after") && !launcher()->WebBrowser1->Busy();
     }));
-    EXPECT_TRUE(Form1->isVisible());
-    EXPECT_FALSE(Form2->isVisible());
-    EXPECT_FALSE(GameHandedOff);
-    EXPECT_FALSE(Form2->GameLoaded);
-    EXPECT_NE(Form2->WebBrowser1->LocationURL(), "file:///etc/passwd");
+    EXPECT_TRUE(launcher()->isVisible());
+    EXPECT_FALSE(game()->isVisible());
+    EXPECT_FALSE(launcher()->GameHandedOff);
+    EXPECT_FALSE(game()->GameLoaded);
+    EXPECT_NE(game()->WebBrowser1->LocationURL(), "file:///etc/passwd");
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "controls/MyImage.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
-#include "app/Forms.h"
 #include "tests/e2e/ClientHarness.h"
 
 #include <QDesktopServices>
@@ -32,36 +31,36 @@ protected:
     }
     void TearDown() override { stopClient(); }
 
-    static QString launcherScript(const QString& script) { return evaluate(Form1->WebBrowser1, script).toString(); }
+    static QString launcherScript(const QString& script) { return evaluate(launcher()->WebBrowser1, script).toString(); }
 };
 
 TEST_F(Channel73, StartsWithTheLauncherAloneAndTheLoginPage)
 {
-    EXPECT_TRUE(Form1->isVisible());
-    EXPECT_FALSE(Form2->isVisible());
-    EXPECT_EQ(Form1->size(), QSize(1134, 691));
-    EXPECT_EQ(Form1->windowTitle(), "Velmora");
-    EXPECT_FALSE(Form1->Edit1->isVisible());
-    EXPECT_FALSE(Form1->Button1->isVisible());
-    EXPECT_EQ(Form1->WebBrowser1->geometry(), QRect(-3, -2, 681, 366));
+    EXPECT_TRUE(launcher()->isVisible());
+    EXPECT_FALSE(game()->isVisible());
+    EXPECT_EQ(launcher()->size(), QSize(1134, 691));
+    EXPECT_EQ(launcher()->windowTitle(), "Velmora");
+    EXPECT_FALSE(launcher()->Edit1->isVisible());
+    EXPECT_FALSE(launcher()->Button1->isVisible());
+    EXPECT_EQ(launcher()->WebBrowser1->geometry(), QRect(-3, -2, 681, 366));
     // The version text in the face the form was designed in, in its own box.
-    EXPECT_EQ(QFontInfo(Form1->Label1->font()).family(), "Tahoma");
-    EXPECT_EQ(Form1->Label1->geometry(), QRect(971, 582, 80, 13));
-    EXPECT_LE(Form1->Label1->fontMetrics().horizontalAdvance(Form1->Label1->text()), 80);
-    EXPECT_EQ(ChannelNo, 73);
-    EXPECT_FALSE(GameHandedOff);
-    EXPECT_FALSE(FirstBlankPending);
+    EXPECT_EQ(QFontInfo(launcher()->Label1->font()).family(), "Tahoma");
+    EXPECT_EQ(launcher()->Label1->geometry(), QRect(971, 582, 80, 13));
+    EXPECT_LE(launcher()->Label1->fontMetrics().horizontalAdvance(launcher()->Label1->text()), 80);
+    EXPECT_EQ(launcher()->ChannelNo, 73);
+    EXPECT_FALSE(launcher()->GameHandedOff);
+    EXPECT_FALSE(launcher()->FirstBlankPending);
     // The window's shape leaves the picture's transparent corner out.
-    EXPECT_FALSE(Form1->mask().contains(QPoint(0, 0)));
-    EXPECT_TRUE(Form1->mask().contains(QPoint(400, 250)));
+    EXPECT_FALSE(launcher()->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(launcher()->mask().contains(QPoint(400, 250)));
 }
 
 TEST_F(Channel73, GameWindowPreparesABlankHiddenPageOnceTheLoginPageHasLoaded)
 {
-    EXPECT_TRUE(waitUntil([] { return Form2->WebBrowser1->page()->renderProcessPid() != 0; }));
-    EXPECT_TRUE(waitUntil([] { return Form2->WebBrowser1->LocationURL() == "about:blank"; }));
-    EXPECT_FALSE(Form2->isVisible());
-    EXPECT_FALSE(Form2->GameLoaded);
+    EXPECT_TRUE(waitUntil([] { return game()->WebBrowser1->page()->renderProcessPid() != 0; }));
+    EXPECT_TRUE(waitUntil([] { return game()->WebBrowser1->LocationURL() == "about:blank"; }));
+    EXPECT_FALSE(game()->isVisible());
+    EXPECT_FALSE(game()->GameLoaded);
 }
 
 TEST_F(Channel73, WritesTheDesktopShortcutAtStart)
@@ -83,10 +82,10 @@ TEST_F(Channel73, FormPostStartsTheGameWithTheLoginsBodyAndHeaders)
     EXPECT_EQ(request["body"].toString(),
               "user=%E7%8E%A9%E5%AE%B6%E4%B8%80%E5%8F%B7&token=a+b%26c%3Dd");
     EXPECT_EQ(request["headers"].toObject()["Content-Type"].toString(), "application/x-www-form-urlencoded");
-    EXPECT_TRUE(GameHandedOff);
-    EXPECT_FALSE(Form1->isVisible());
-    EXPECT_TRUE(Form2->isVisible());
-    EXPECT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL() == "about:blank"; }));
+    EXPECT_TRUE(launcher()->GameHandedOff);
+    EXPECT_FALSE(launcher()->isVisible());
+    EXPECT_TRUE(game()->isVisible());
+    EXPECT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL() == "about:blank"; }));
     // The launcher's own page never went to the start-game address.
     for (const QJsonObject& r : server().requests())
         EXPECT_FALSE(r["path"].toString().contains("loadgame"));
@@ -98,8 +97,8 @@ TEST_F(Channel73, OpenModeAddressIsHandedOnWholeAsAPlainLoad)
     const QJsonObject request = server().waitForRequest("/game?openmode=1");
     ASSERT_FALSE(request.isEmpty());
     EXPECT_EQ(request["method"].toString(), "GET");
-    EXPECT_TRUE(Form2->isVisible());
-    EXPECT_TRUE(Form2->FillsWorkArea);
+    EXPECT_TRUE(game()->isVisible());
+    EXPECT_TRUE(game()->FillsWorkArea);
 }
 
 TEST_F(Channel73, FrameNavigationsAreTestedLikeThePages)
@@ -109,19 +108,19 @@ TEST_F(Channel73, FrameNavigationsAreTestedLikeThePages)
     ASSERT_FALSE(request.isEmpty());
     EXPECT_EQ(request["method"].toString(), "POST");
     EXPECT_EQ(request["body"].toString(), "who=frame");
-    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_TRUE(game()->isVisible());
 }
 
 TEST_F(Channel73, NonWebGameAddressIsRefusedAndNothingLoads)
 {
     launcherScript("document.getElementById('file').click(); 'ok'");
     // The launcher stays on its login page, nothing is handed on.
-    ASSERT_TRUE(waitUntil([] { return !Form1->WebBrowser1->Busy(); }));
+    ASSERT_TRUE(waitUntil([] { return !launcher()->WebBrowser1->Busy(); }));
     launcherScript("'settled'");
-    EXPECT_TRUE(Form1->isVisible());
-    EXPECT_FALSE(Form2->isVisible());
-    EXPECT_FALSE(GameHandedOff);
-    EXPECT_TRUE(Form1->WebBrowser1->LocationURL().contains("login.html"));
+    EXPECT_TRUE(launcher()->isVisible());
+    EXPECT_FALSE(game()->isVisible());
+    EXPECT_FALSE(launcher()->GameHandedOff);
+    EXPECT_TRUE(launcher()->WebBrowser1->LocationURL().contains("login.html"));
 }
 
 TEST_F(Channel73, OrdinaryNavigationsGoOnInTheLauncher)
@@ -130,20 +129,20 @@ TEST_F(Channel73, OrdinaryNavigationsGoOnInTheLauncher)
     const QJsonObject request = server().waitForRequest("/echo?title=posted");
     ASSERT_FALSE(request.isEmpty());
     EXPECT_EQ(request["body"].toString(), "user=plain");
-    EXPECT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL().contains("/echo"); }));
-    EXPECT_TRUE(Form1->isVisible());
-    EXPECT_FALSE(GameHandedOff);
+    EXPECT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL().contains("/echo"); }));
+    EXPECT_TRUE(launcher()->isVisible());
+    EXPECT_FALSE(launcher()->GameHandedOff);
 }
 
 TEST_F(Channel73, SecondStartReplacesTheGamePage)
 {
     launcherScript("document.getElementById('go').click(); 'ok'");
     ASSERT_FALSE(server().waitForRequest("/game?from=login").isEmpty());
-    ASSERT_TRUE(waitUntil([] { return Form2->WebBrowser1->LocationURL().contains("from=login"); }));
+    ASSERT_TRUE(waitUntil([] { return game()->WebBrowser1->LocationURL().contains("from=login"); }));
     // The hidden launcher still hands off what its page starts.
-    Form1->WebBrowser1->Navigate(server().url("game?openmode=1&second=1"));
+    launcher()->WebBrowser1->Navigate(server().url("game?openmode=1&second=1"));
     ASSERT_FALSE(server().waitForRequest("/game?openmode=1&second=1").isEmpty());
-    EXPECT_TRUE(waitUntil([] { return Form2->WebBrowser1->LocationURL().contains("second=1"); }));
+    EXPECT_TRUE(waitUntil([] { return game()->WebBrowser1->LocationURL().contains("second=1"); }));
 }
 
 TEST_F(Channel73, LinkButtonsOpenTheChannelsPagesOutsideTheClient)
@@ -160,7 +159,7 @@ TEST_F(Channel73, LinkButtonsOpenTheChannelsPagesOutsideTheClient)
     };
     for (const auto& [click, page] : buttons) {
         const qsizetype before = opened.urls.size();
-        (Form1->*click)(nullptr);
+        (launcher()->*click)(nullptr);
         ASSERT_TRUE(waitUntil([&] { return opened.urls.size() == before + 1; })) << page;
         EXPECT_EQ(opened.urls.last().toString(), server().url(page));
     }
@@ -172,37 +171,37 @@ TEST_F(Channel73, LinkButtonsOpenTheChannelsPagesOutsideTheClient)
     ASSERT_EQ(opened.urls.size(), 5);
     EXPECT_EQ(opened.urls[4].toString(), "https://partner.example/news");
     // Nothing was opened inside the client.
-    EXPECT_TRUE(Form1->WebBrowser1->LocationURL().contains("login.html"));
+    EXPECT_TRUE(launcher()->WebBrowser1->LocationURL().contains("login.html"));
     for (const char* scheme : {"http", "https", "file", "chatim"})
         QDesktopServices::unsetUrlHandler(scheme);
 }
 
 TEST_F(Channel73, EveryFinishedPageGetsTheDarkBackgroundAndTheBrowserItsPlace)
 {
-    Form1->WebBrowser1->move(5, -2);
-    Form1->WebBrowser1->Navigate(server().url("standards.html"));
+    launcher()->WebBrowser1->move(5, -2);
+    launcher()->WebBrowser1->Navigate(server().url("standards.html"));
     // The page sets a red background of its own; the finished page is dark anyway.
     EXPECT_TRUE(waitUntil([] {
-        return Form1->WebBrowser1->LocationURL().endsWith("standards.html") &&
-               evaluate(Form1->WebBrowser1, "getComputedStyle(document.body).backgroundColor").toString() ==
+        return launcher()->WebBrowser1->LocationURL().endsWith("standards.html") &&
+               evaluate(launcher()->WebBrowser1, "getComputedStyle(document.body).backgroundColor").toString() ==
                    "rgb(14, 9, 5)";
     }));
-    EXPECT_TRUE(waitUntil([] { return Form1->WebBrowser1->pos() == QPoint(-3, -2); }));
+    EXPECT_TRUE(waitUntil([] { return launcher()->WebBrowser1->pos() == QPoint(-3, -2); }));
 }
 
 TEST_F(Channel73, RightClicksInThePageAreBlockedButNotOnTheSkin)
 {
     velmora::MSG inPage;
-    inPage.hwnd = Form1->WebBrowser1->view()->focusProxy() ? Form1->WebBrowser1->view()->focusProxy()
-                                                           : Form1->WebBrowser1->view();
+    inPage.hwnd = launcher()->WebBrowser1->view()->focusProxy() ? launcher()->WebBrowser1->view()->focusProxy()
+                                                           : launcher()->WebBrowser1->view();
     inPage.message = velmora::WM_RBUTTONDOWN;
     bool handled = false;
-    Form1->AEMessage(inPage, handled);
+    launcher()->AEMessage(inPage, handled);
     EXPECT_TRUE(handled);
     velmora::MSG onSkin = inPage;
-    onSkin.hwnd = Form1->Image1;
+    onSkin.hwnd = launcher()->Image1;
     handled = false;
-    Form1->AEMessage(onSkin, handled);
+    launcher()->AEMessage(onSkin, handled);
     EXPECT_FALSE(handled);
 }
 

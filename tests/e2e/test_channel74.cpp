@@ -3,7 +3,6 @@
 #include "browser/WebBrowser.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
-#include "app/Forms.h"
 #include "tests/e2e/ClientHarness.h"
 
 #include <QWebEnginePage>
@@ -18,19 +17,19 @@ TEST(Channel74, StaysOnThePlaceholderPage)
 {
     server().clearLog();
     startClient();
-    ASSERT_TRUE(waitUntil([] { return !FirstBlankPending; }));
+    ASSERT_TRUE(waitUntil([] { return !launcher()->FirstBlankPending; }));
     ASSERT_TRUE(waitUntil([] {
-        return evaluate(Form1->WebBrowser1, "document.body.innerText + '|' + document.body.style.backgroundColor")
+        return evaluate(launcher()->WebBrowser1, "document.body.innerText + '|' + document.body.style.backgroundColor")
                    .toString() == QStringLiteral("loading\u2026\u2026|rgb(14, 9, 5)");
     }));
-    EXPECT_EQ(evaluate(Form1->WebBrowser1, "document.body.scroll").toString(), "no");
-    EXPECT_EQ(Form1->WebBrowser1->LocationURL(), "about:blank");
-    Form1->GraphicControl1Click(nullptr);
-    Form1->GraphicControl15Click(nullptr);
-    EXPECT_EQ(evaluate(Form1->WebBrowser1, "document.body.innerText").toString(), QStringLiteral("loading\u2026\u2026"));
+    EXPECT_EQ(evaluate(launcher()->WebBrowser1, "document.body.scroll").toString(), "no");
+    EXPECT_EQ(launcher()->WebBrowser1->LocationURL(), "about:blank");
+    launcher()->GraphicControl1Click(nullptr);
+    launcher()->GraphicControl15Click(nullptr);
+    EXPECT_EQ(evaluate(launcher()->WebBrowser1, "document.body.innerText").toString(), QStringLiteral("loading\u2026\u2026"));
     EXPECT_TRUE(server().requests().isEmpty());
     // Without a login page the game window starts no page process of its own.
-    EXPECT_EQ(Form2->WebBrowser1->page()->renderProcessPid(), 0);
+    EXPECT_EQ(game()->WebBrowser1->page()->renderProcessPid(), 0);
     stopClient();
 }
 

@@ -1,8 +1,7 @@
 // The game window of a partner build, started from the login page with the
 // real engine: the window options of the game address, the hot keys, the
 // tray, the exit question, and the end of the launcher's hook.
-#include "app/Forms.h"
-#include "app/MessageHook.h"
+#include "base/MessageHook.h"
 #include "browser/WebBrowser.h"
 #include "controls/MyImage.h"
 #include "game/GameForm.h"
@@ -39,6 +38,14 @@ using namespace velmora::test;
 
 namespace {
 
+velmora::NavigationRequest frameRequest(const QString& url, int flags, const QString& frame)
+{
+    velmora::NavigationRequest request = velmora::NavigationRequest::get(url);
+    request.flags = flags;
+    request.targetFrame = frame;
+    return request;
+}
+
 const QString kGamePath = QStringLiteral("/game?windowsize=max&titlemode=hide");
 const QString kGameTitle = QStringLiteral("Velmora 游戏");
 const QString kLoginBody = QStringLiteral("user=%E7%8E%A9%E5%AE%B6%E4%B8%80%E5%8F%B7&token=a+b%26c%3Dd");
@@ -52,7 +59,7 @@ QWidget* pageWidget(velmora::WebBrowser* browser)
 
 QString gameScript(const QString& script)
 {
-    return evaluate(Form2->WebBrowser1, script).toString();
+    return evaluate(game()->WebBrowser1, script).toString();
 }
 
 QRect workArea()
@@ -129,7 +136,7 @@ protected:
     // click on its button does.
     static void submitLogin()
     {
-        submitForm(Form1->WebBrowser1, "client://loadgame|" + server().url(kGamePath.mid(1)),
+        submitForm(launcher()->WebBrowser1, "client://loadgame|" + server().url(kGamePath.mid(1)),
                    {{QStringLiteral("user"), QStringLiteral("玩家一号")}, {QStringLiteral("token"), QStringLiteral("a b&c=d")}});
     }
 
@@ -139,12 +146,12 @@ protected:
         submitLogin();
         ASSERT_FALSE(server().waitForRequest(kGamePath).isEmpty());
         ASSERT_TRUE(waitUntil([] {
-            return Form2->WebBrowser1->isVisible() && Form2->Label1->text() == kGameTitle &&
+            return game()->WebBrowser1->isVisible() && game()->Label1->text() == kGameTitle &&
                    gameScript("document.readyState") == "complete";
         }));
     }
 
-    static bool fillsWorkArea() { return Form2->geometry() == QRect(QPoint(0, 0), workArea().size()); }
+    static bool fillsWorkArea() { return game()->geometry() == QRect(QPoint(0, 0), workArea().size()); }
 };
 
 TEST_F(GameChannel73, PostedLoginFillsTheWorkAreaWithoutTheTitle)
@@ -156,22 +163,22 @@ TEST_F(GameChannel73, PostedLoginFillsTheWorkAreaWithoutTheTitle)
     EXPECT_EQ(requests[0]["body"].toString(), kLoginBody);
     EXPECT_EQ(requests[0]["headers"].toObject()["Content-Type"].toString(), "application/x-www-form-urlencoded");
 
-    EXPECT_FALSE(Form1->isVisible());
-    EXPECT_TRUE(Form2->isVisible());
-    EXPECT_EQ(Form2->GameChannel, 73);
-    EXPECT_TRUE(Form2->FillsWorkArea);
-    EXPECT_EQ(QSize(Form2->WorkAreaWidth, Form2->WorkAreaHeight), workArea().size());
-    EXPECT_TRUE(waitUntil(fillsWorkArea)) << "geometry " << Form2->geometry().x() << "," << Form2->geometry().y()
-                                          << " " << Form2->width() << "x" << Form2->height();
-    EXPECT_TRUE(Form2->Label1->isHidden());
-    EXPECT_TRUE(Form2->GraphicControl15->isVisible());
-    EXPECT_FALSE(Form2->GraphicControl12->isVisible());
+    EXPECT_FALSE(launcher()->isVisible());
+    EXPECT_TRUE(game()->isVisible());
+    EXPECT_EQ(game()->GameChannel, 73);
+    EXPECT_TRUE(game()->FillsWorkArea);
+    EXPECT_EQ(QSize(game()->WorkAreaWidth, game()->WorkAreaHeight), workArea().size());
+    EXPECT_TRUE(waitUntil(fillsWorkArea)) << "geometry " << game()->geometry().x() << "," << game()->geometry().y()
+                                          << " " << game()->width() << "x" << game()->height();
+    EXPECT_TRUE(game()->Label1->isHidden());
+    EXPECT_TRUE(game()->GraphicControl15->isVisible());
+    EXPECT_FALSE(game()->GraphicControl12->isVisible());
     // The page is shown without its scroll bars and its border.
     EXPECT_EQ(gameScript("document.compatMode + '|' + getComputedStyle(document.documentElement).overflow + '|' + "
                          "getComputedStyle(document.body).borderLeftStyle"),
               "CSS1Compat|hidden|none");
-    EXPECT_EQ(Form2->WebBrowser1->geometry(),
-              QRect(-3, -3, Form2->Panel2->width() + 6, Form2->Panel2->height() + 6));
+    EXPECT_EQ(game()->WebBrowser1->geometry(),
+              QRect(-3, -3, game()->Panel2->width() + 6, game()->Panel2->height() + 6));
 }
 
 TEST_F(GameChannel73, F5LoadsTheAddressAgainWithoutTheBodyOncePerPress)
@@ -180,7 +187,7 @@ TEST_F(GameChannel73, F5LoadsTheAddressAgainWithoutTheBodyOncePerPress)
     for (int press = 1; press <= 2; ++press) {
         SCOPED_TRACE(testing::Message() << "press " << press);
         ASSERT_EQ(gameScript("window.beforeRefresh = 1; 'marked'"), "marked");
-        QTest::keyClick(pageWidget(Form2->WebBrowser1), Qt::Key_F5);
+        QTest::keyClick(pageWidget(game()->WebBrowser1), Qt::Key_F5);
         ASSERT_TRUE(waitUntil([&] { return server().requestsTo(kGamePath).size() >= 1 + press; }));
         // The new document stands, and a request it sends comes after
         // anything the press could have started.
@@ -195,35 +202,35 @@ TEST_F(GameChannel73, F5LoadsTheAddressAgainWithoutTheBodyOncePerPress)
         EXPECT_TRUE(requests.last()["body"].toString().isEmpty());
         EXPECT_FALSE(requests.last()["headers"].toObject().contains("Content-Type"));
     }
-    EXPECT_EQ(Form2->WebBrowser1->LocationURL(), server().url(kGamePath.mid(1)));
+    EXPECT_EQ(game()->WebBrowser1->LocationURL(), server().url(kGamePath.mid(1)));
 }
 
 TEST_F(GameChannel73, F9HidesTheWindowToTheTrayAndBringsItBack)
 {
     ASSERT_NO_FATAL_FAILURE(startGame());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
-    const QRect placed = Form2->geometry();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(game()));
+    const QRect placed = game()->geometry();
     // The desktop's tray host may still be starting; without one, hiding minimises.
     const bool tray = waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000);
     std::cout << "[          ] system tray available: " << (tray ? "yes" : "no") << std::endl;
 
-    QTest::keyClick(pageWidget(Form2->WebBrowser1), Qt::Key_F9);
+    QTest::keyClick(pageWidget(game()->WebBrowser1), Qt::Key_F9);
     if (tray) {
-        EXPECT_FALSE(Form2->isVisible());
-        EXPECT_TRUE(Form2->TrayIcon1->isVisible());
+        EXPECT_FALSE(game()->isVisible());
+        EXPECT_TRUE(game()->TrayIcon1->isVisible());
     } else {
-        EXPECT_TRUE(waitUntil([] { return Form2->isMinimized(); }));
-        EXPECT_FALSE(Form2->TrayIcon1->isVisible());
+        EXPECT_TRUE(waitUntil([] { return game()->isMinimized(); }));
+        EXPECT_FALSE(game()->TrayIcon1->isVisible());
     }
-    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_FALSE(launcher()->isVisible());
 
-    QTest::keyClick(pageWidget(Form2->WebBrowser1), Qt::Key_F9);
-    EXPECT_TRUE(Form2->isVisible());
-    EXPECT_FALSE(Form2->TrayIcon1->isVisible());
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(Form2));
-    EXPECT_FALSE(Form2->isMinimized());
-    EXPECT_TRUE(waitUntil([&] { return Form2->geometry() == placed; }));
-    EXPECT_FALSE(Form1->isVisible());
+    QTest::keyClick(pageWidget(game()->WebBrowser1), Qt::Key_F9);
+    EXPECT_TRUE(game()->isVisible());
+    EXPECT_FALSE(game()->TrayIcon1->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(game()));
+    EXPECT_FALSE(game()->isMinimized());
+    EXPECT_TRUE(waitUntil([&] { return game()->geometry() == placed; }));
+    EXPECT_FALSE(launcher()->isVisible());
     // Hiding and showing left the game page alone.
     EXPECT_EQ(server().requestsTo(kGamePath).size(), 1);
 }
@@ -231,19 +238,22 @@ TEST_F(GameChannel73, F9HidesTheWindowToTheTrayAndBringsItBack)
 TEST_F(GameChannel73, ExitFromTheWindowMenuAsksFirst)
 {
     ASSERT_NO_FATAL_FAILURE(startGame());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(game()));
     int endings = 0;
     bool visibleAtEnd = true;
-    Form2->EndProcess = [&] {
+    // The ending is counted here instead of ending the test program.
+    QObject scope;
+    QObject::disconnect(game(), &TForm2::endRequested, nullptr, nullptr);
+    QObject::connect(game(), &TForm2::endRequested, &scope, [&] {
         ++endings;
-        visibleAtEnd = Form2->isVisible();
-    };
+        visibleAtEnd = game()->isVisible();
+    });
     // Through the title bar's menu button and the menu, as a player does.
     auto chooseExit = [] {
-        QTest::mouseClick(Form2->GraphicControl14, Qt::LeftButton, {}, QPoint(15, 15));
-        if (!waitUntil([] { return Form2->PopupMenu1->isVisible(); }))
+        QTest::mouseClick(game()->GraphicControl14, Qt::LeftButton, {}, QPoint(15, 15));
+        if (!waitUntil([] { return game()->PopupMenu1->isVisible(); }))
             return false;
-        QTest::mouseClick(Form2->PopupMenu1, Qt::LeftButton, {}, Form2->PopupMenu1->actionGeometry(Form2->N5).center());
+        QTest::mouseClick(game()->PopupMenu1, Qt::LeftButton, {}, game()->PopupMenu1->actionGeometry(game()->N5).center());
         return true;
     };
 
@@ -260,8 +270,8 @@ TEST_F(GameChannel73, ExitFromTheWindowMenuAsksFirst)
     EXPECT_TRUE(no.buttons[0].startsWith(QStringLiteral("是"))) << no.buttons[0].toStdString();
     EXPECT_TRUE(no.buttons[1].startsWith(QStringLiteral("否"))) << no.buttons[1].toStdString();
     EXPECT_EQ(endings, 0);
-    EXPECT_TRUE(Form2->isVisible());
-    EXPECT_FALSE(Form2->TrayIcon1->isVisible());
+    EXPECT_TRUE(game()->isVisible());
+    EXPECT_FALSE(game()->TrayIcon1->isVisible());
     EXPECT_EQ(gameScript("document.getElementById('state').textContent"), "game");
 
     ExitAnswer yes;
@@ -271,13 +281,13 @@ TEST_F(GameChannel73, ExitFromTheWindowMenuAsksFirst)
     ASSERT_TRUE(waitUntil([&] { return endings == 1; }));
     EXPECT_TRUE(yes.seen);
     EXPECT_FALSE(visibleAtEnd);
-    EXPECT_FALSE(Form2->isVisible());
-    EXPECT_FALSE(Form2->TrayIcon1->isVisible());
+    EXPECT_FALSE(game()->isVisible());
+    EXPECT_FALSE(game()->TrayIcon1->isVisible());
 }
 
 TEST_F(GameChannel73, LauncherRulesEndWithTheFirstGameLoad)
 {
-    QWidget* loginPage = pageWidget(Form1->WebBrowser1);
+    QWidget* loginPage = pageWidget(launcher()->WebBrowser1);
     auto rightPress = [loginPage] {
         Arrivals arrivals(loginPage, QEvent::MouseButtonPress);
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), loginPage->mapToGlobal(QPointF(20, 20)),
@@ -306,24 +316,24 @@ TEST_F(GameChannel73, LauncherRulesEndWithTheFirstGameLoad)
 TEST_F(GameChannel73, EnterTypedIntoTheGamePageReachesIt)
 {
     ASSERT_NO_FATAL_FAILURE(startGame());
-    Form2->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form2));
+    game()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(game()));
     ASSERT_TRUE(waitUntil([] {
         return gameScript("document.getElementById('chat').focus(); document.activeElement.id") == "chat";
     }));
-    QWidget* page = pageWidget(Form2->WebBrowser1);
+    QWidget* page = pageWidget(game()->WebBrowser1);
     QTest::keyClicks(page, QStringLiteral("hi"));
     QTest::keyClick(page, Qt::Key_Return);
     EXPECT_TRUE(waitUntil([] { return gameScript("document.getElementById('typed').textContent") == "enter:hi"; }))
         << gameScript("document.getElementById('chat').value").toStdString();
     EXPECT_EQ(server().requestsTo(kGamePath).size(), 1);
-    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_TRUE(game()->isVisible());
 }
 
 // What the screen shows of the game window.
 QImage shotOfGameWindow()
 {
-    const QRect r = Form2->frameGeometry();
+    const QRect r = game()->frameGeometry();
     return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
 }
 
@@ -331,10 +341,10 @@ QImage shotOfGameWindow()
 // in the middle of its panel and at its edges (no border of the page's own).
 bool showsGamePage(const QImage& shot)
 {
-    if (shot.size() != Form2->frameGeometry().size())
+    if (shot.size() != game()->frameGeometry().size())
         return false;
     const QColor page(0x11, 0x22, 0x33);
-    const QRect panel(Form2->Panel2->mapTo(Form2, QPoint(0, 0)), Form2->Panel2->size());
+    const QRect panel(game()->Panel2->mapTo(game(), QPoint(0, 0)), game()->Panel2->size());
     const QPoint inside[] = {panel.center(), panel.topLeft() + QPoint(1, 1), panel.bottomRight() - QPoint(1, 1),
                              QPoint(panel.left() + 1, panel.center().y())};
     for (QPoint p : inside)
@@ -347,9 +357,9 @@ bool showsGamePage(const QImage& shot)
     for (QPoint p : frame)
         if (shot.pixelColor(p) != QColor(Qt::black))
             return false;
-    const QRect close(Form2->GraphicControl11->mapTo(Form2, QPoint(0, 0)), Form2->GraphicControl11->size());
+    const QRect close(game()->GraphicControl11->mapTo(game(), QPoint(0, 0)), game()->GraphicControl11->size());
     return shot.copy(close).convertToFormat(QImage::Format_RGB32) ==
-           Form2->GraphicControl11->grab().toImage().convertToFormat(QImage::Format_RGB32);
+           game()->GraphicControl11->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 TEST_F(GameChannel73, NewWindowsOfTheGamePageGoOutOnlyForWebAddresses)
@@ -367,7 +377,7 @@ TEST_F(GameChannel73, NewWindowsOfTheGamePageGoOutOnlyForWebAddresses)
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls[0].toString(), "https://partner.example/topup?from=game");
     // Nothing was hosted in the client: the game page is still there.
-    EXPECT_TRUE(Form2->WebBrowser1->LocationURL().contains(kGamePath));
+    EXPECT_TRUE(game()->WebBrowser1->LocationURL().contains(kGamePath));
     EXPECT_TRUE(server().requestsTo("/ran?by=game").isEmpty());
     for (const QString& scheme : schemes)
         QDesktopServices::unsetUrlHandler(scheme);
@@ -376,7 +386,7 @@ TEST_F(GameChannel73, NewWindowsOfTheGamePageGoOutOnlyForWebAddresses)
 TEST_F(GameChannel73, NavigateTakesTheTargetFrameAndTheFlagsTheEngineHas)
 {
     ASSERT_NO_FATAL_FAILURE(startGame());
-    velmora::WebBrowser* browser = Form2->WebBrowser1;
+    velmora::WebBrowser* browser = game()->WebBrowser1;
     const QString framesPage = server().url("game_frames.html");
     auto openFrames = [&] {
         browser->Navigate(framesPage);
@@ -390,7 +400,7 @@ TEST_F(GameChannel73, NavigateTakesTheTargetFrameAndTheFlagsTheEngineHas)
     ASSERT_TRUE(openFrames());
 
     // A named frame of the page takes the address; the page stays.
-    browser->Navigate(server().url("echo?title=inframe"), 0, QStringLiteral("main"), QVariant(), QVariant());
+    browser->Navigate(frameRequest(server().url("echo?title=inframe"), 0, QStringLiteral("main")));
     QJsonObject request = server().waitForRequest("/echo?title=inframe");
     ASSERT_FALSE(request.isEmpty());
     EXPECT_EQ(header(request, "Sec-Fetch-Dest"), "iframe");
@@ -398,14 +408,14 @@ TEST_F(GameChannel73, NavigateTakesTheTargetFrameAndTheFlagsTheEngineHas)
     EXPECT_EQ(browser->LocationURL(), framesPage);
 
     // No frame of that name: the page itself goes there.
-    browser->Navigate(server().url("echo?title=noframe"), 0, QStringLiteral("nosuch"), QVariant(), QVariant());
+    browser->Navigate(frameRequest(server().url("echo?title=noframe"), 0, QStringLiteral("nosuch")));
     request = server().waitForRequest("/echo?title=noframe");
     ASSERT_FALSE(request.isEmpty());
     EXPECT_EQ(header(request, "Sec-Fetch-Dest"), "document");
     EXPECT_TRUE(waitUntil([&] { return browser->LocationURL().endsWith("title=noframe"); }));
 
     // No cache read: every cache on the way is asked to check with the server.
-    browser->Navigate(server().url("echo?title=nocache"), 4, QVariant(), QVariant(), QVariant());
+    browser->Navigate(frameRequest(server().url("echo?title=nocache"), 4, QString()));
     request = server().waitForRequest("/echo?title=nocache");
     ASSERT_FALSE(request.isEmpty());
     EXPECT_EQ(header(request, "Cache-Control"), "no-cache");
@@ -413,8 +423,7 @@ TEST_F(GameChannel73, NavigateTakesTheTargetFrameAndTheFlagsTheEngineHas)
     // No history entry: the page's history grows by a plain load only.
     ASSERT_TRUE(openFrames());
     auto loadAndCount = [&](const char* title, int flags) {
-        browser->Navigate(server().url(QStringLiteral("echo?title=%1").arg(title)), flags, QVariant(), QVariant(),
-                          QVariant());
+        browser->Navigate(frameRequest(server().url(QStringLiteral("echo?title=%1").arg(title)), flags, QString()));
         EXPECT_TRUE(waitUntil([&] {
             return browser->LocationURL().endsWith(QStringLiteral("title=%1").arg(title)) &&
                    gameScript("document.readyState") == "complete";
@@ -431,7 +440,7 @@ TEST_F(GameChannel73, NavigateTakesTheTargetFrameAndTheFlagsTheEngineHas)
 TEST_F(GameChannel73, ScreenshotsInBothModes)
 {
     ASSERT_NO_FATAL_FAILURE(startGame());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(game()));
     QDir().mkpath(QStringLiteral("/tmp/shots"));
     QImage filling;
     ASSERT_TRUE(waitUntil([&] {
@@ -440,22 +449,22 @@ TEST_F(GameChannel73, ScreenshotsInBothModes)
     }));
     EXPECT_TRUE(filling.save(QStringLiteral("/tmp/shots/game_filling.png")));
 
-    QTest::mouseClick(Form2->GraphicControl15, Qt::LeftButton, {}, QPoint(15, 15));
-    EXPECT_FALSE(Form2->FillsWorkArea);
+    QTest::mouseClick(game()->GraphicControl15, Qt::LeftButton, {}, QPoint(15, 15));
+    EXPECT_FALSE(game()->FillsWorkArea);
     const velmora::game::WindowRect b =
-        velmora::game::RestoredBounds(workArea().width(), workArea().height(), Form2->RestoreFactor);
+        velmora::game::RestoredBounds(workArea().width(), workArea().height(), game()->RestoreFactor);
     QImage restored;
     ASSERT_TRUE(waitUntil([&] {
         restored = shotOfGameWindow();
-        return Form2->geometry() == QRect(b.left, b.top, b.width, b.height) && showsGamePage(restored);
+        return game()->geometry() == QRect(b.left, b.top, b.width, b.height) && showsGamePage(restored);
     }));
     EXPECT_TRUE(restored.save(QStringLiteral("/tmp/shots/game_restored.png")));
-    EXPECT_TRUE(Form2->GraphicControl12->isVisible());
-    EXPECT_FALSE(Form2->GraphicControl15->isVisible());
+    EXPECT_TRUE(game()->GraphicControl12->isVisible());
+    EXPECT_FALSE(game()->GraphicControl15->isVisible());
 
     // The textured title bar between its blocks.
     for (const QImage* shot : {&filling, &restored}) {
-        const int between = Form2->Panel4->width() + (Form2->Panel3->x() - Form2->Panel4->width()) / 2;
+        const int between = game()->Panel4->width() + (game()->Panel3->x() - game()->Panel4->width()) / 2;
         const QColor top = shot->pixelColor(2 + between, 2);
         const QColor low = shot->pixelColor(2 + between, 2 + 25);
         EXPECT_NE(top, QColor(0x80, 0, 0)) << "plain maroon: no texture";
@@ -484,12 +493,12 @@ TEST_F(GameChannel73, BlankPageOfTheGameWindowNeverCancelsAnEarlierLoad)
 TEST_F(GameChannel73, ALaterGameStartsInAPageProcessOfItsOwn)
 {
     ASSERT_NO_FATAL_FAILURE(startGame());
-    const qint64 first = Form2->WebBrowser1->page()->renderProcessPid();
+    const qint64 first = game()->WebBrowser1->page()->renderProcessPid();
     ASSERT_GT(first, 0);
 
-    Form1->WebBrowser1->Navigate(server().url(QStringLiteral("login.html?ch=73&again=1")));
+    launcher()->WebBrowser1->Navigate(server().url(QStringLiteral("login.html?ch=73&again=1")));
     ASSERT_TRUE(waitUntil([] {
-        return evaluate(Form1->WebBrowser1, QStringLiteral("document.readyState == 'complete' && "
+        return evaluate(launcher()->WebBrowser1, QStringLiteral("document.readyState == 'complete' && "
                                                            "location.href.indexOf('again=1') > 0")).toBool();
     }));
     server().clearLog();
@@ -499,10 +508,10 @@ TEST_F(GameChannel73, ALaterGameStartsInAPageProcessOfItsOwn)
     EXPECT_EQ(again[QStringLiteral("method")].toString(), QStringLiteral("POST"));
     EXPECT_EQ(again[QStringLiteral("body")].toString(), kLoginBody);
     ASSERT_TRUE(waitUntil([] {
-        return !Form2->WebBrowser1->Busy() && gameScript("document.readyState") == "complete" &&
-               Form2->Label1->text() == kGameTitle;
+        return !game()->WebBrowser1->Busy() && gameScript("document.readyState") == "complete" &&
+               game()->Label1->text() == kGameTitle;
     }));
-    const qint64 second = Form2->WebBrowser1->page()->renderProcessPid();
+    const qint64 second = game()->WebBrowser1->page()->renderProcessPid();
     EXPECT_GT(second, 0);
     EXPECT_NE(second, first);
     EXPECT_TRUE(waitUntil([first] { return ::kill(pid_t(first), 0) != 0; }, 30000))
@@ -513,10 +522,10 @@ TEST_F(GameChannel73, ALaterGameStartsInAPageProcessOfItsOwn)
 // the bridge; the login form must still start the game, with its body.
 TEST_F(GameChannel73, LoginFormStartsTheGameInAPageThatBeganWithoutTheBridge)
 {
-    Form1->WebBrowser1->page()->scripts().clear();
-    Form1->WebBrowser1->Navigate(server().url(QStringLiteral("login.html?ch=73&bare=1")));
+    launcher()->WebBrowser1->page()->scripts().clear();
+    launcher()->WebBrowser1->Navigate(server().url(QStringLiteral("login.html?ch=73&bare=1")));
     ASSERT_TRUE(waitUntil([] {
-        return evaluate(Form1->WebBrowser1, QStringLiteral("document.readyState == 'complete' && "
+        return evaluate(launcher()->WebBrowser1, QStringLiteral("document.readyState == 'complete' && "
                                                            "location.href.indexOf('bare=1') > 0")).toBool();
     }));
     server().clearLog();

@@ -1,7 +1,6 @@
 // Login pages that flood the launcher with start-game navigations: by address,
 // by form and from hundreds of frames. The client stays up and the game window
 // ends on the last hand-off the engine let through.
-#include "app/Forms.h"
 #include "browser/PageRecovery.h"
 #include "browser/WebBrowser.h"
 #include "game/GameForm.h"
@@ -32,12 +31,12 @@ protected:
     {
         ASSERT_TRUE(startClientOnLoginPage(73));
         // Every hand-off the launcher makes, in order, as the game address it passes on.
-        auto original = Form1->WebBrowser1->OnBeforeNavigate2;
-        Form1->WebBrowser1->OnBeforeNavigate2 = [this, original](WebBrowser* s, QString& url, QVariant& flags,
-                                                                 QVariant& target, QVariant& postData,
-                                                                 QVariant& headers, bool& cancel) {
-            const QString address = url;
-            original(s, url, flags, target, postData, headers, cancel);
+        auto original = launcher()->WebBrowser1->OnBeforeNavigate2;
+        launcher()->WebBrowser1->OnBeforeNavigate2 = [this, original](WebBrowser* s,
+                                                                      velmora::NavigationRequest& request,
+                                                                      bool& cancel) {
+            const QString address = request.url;
+            original(s, request, cancel);
             if (cancel && address.contains(QLatin1String("lient://loadgame|")))
                 handOffs.append(velmora::cutGameAddress(address));
         };
@@ -50,19 +49,19 @@ protected:
 TEST_P(NavigationStorm, GameWindowEndsOnTheLastHandOff)
 {
     const Storm& storm = GetParam();
-    Form1->WebBrowser1->Navigate(server().url(storm.page));
+    launcher()->WebBrowser1->Navigate(server().url(storm.page));
     ASSERT_TRUE(waitUntil([&] { return !handOffs.isEmpty(); }, 60000));
     // Settled: the storm's page has given way to the blank page each hand-off
     // asks the launcher for, and the game window shows the last hand-off's page.
     ASSERT_TRUE(waitUntil([&] {
-        WebBrowser* launcher = Form1->WebBrowser1;
-        if (launcher->Busy() || launcher->LocationURL() != QLatin1String("about:blank"))
+        WebBrowser* login = launcher()->WebBrowser1;
+        if (login->Busy() || login->LocationURL() != QLatin1String("about:blank"))
             return false;
-        WebBrowser* game = Form2->WebBrowser1;
-        return !game->Busy() && game->LocationURL() == handOffs.last() &&
-               evaluate(game, "document.readyState + '|' + document.getElementById('state').textContent").toString() ==
+        WebBrowser* page = game()->WebBrowser1;
+        return !page->Busy() && page->LocationURL() == handOffs.last() &&
+               evaluate(page, "document.readyState + '|' + document.getElementById('state').textContent").toString() ==
                    "complete|game";
-    }, 120000)) << "hand-offs " << handOffs.size() << ", game window on " << Form2->WebBrowser1->LocationURL().toStdString();
+    }, 120000)) << "hand-offs " << handOffs.size() << ", game window on " << game()->WebBrowser1->LocationURL().toStdString();
     std::cout << "[          ] " << storm.name << ": " << handOffs.size() << " hand-offs, the last to "
               << handOffs.last().toStdString() << std::endl;
 
@@ -76,11 +75,11 @@ TEST_P(NavigationStorm, GameWindowEndsOnTheLastHandOff)
     EXPECT_EQ(request["method"].toString(), storm.method);
 
     // Nothing died: both pages run and no recovery is pending.
-    EXPECT_GT(Form2->WebBrowser1->page()->renderProcessPid(), 0);
-    EXPECT_FALSE(Form2->WebBrowser1->recovery()->pageDead());
-    EXPECT_FALSE(Form1->WebBrowser1->recovery()->pageDead());
-    EXPECT_TRUE(Form2->isVisible());
-    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_GT(game()->WebBrowser1->page()->renderProcessPid(), 0);
+    EXPECT_FALSE(game()->WebBrowser1->recovery()->pageDead());
+    EXPECT_FALSE(launcher()->WebBrowser1->recovery()->pageDead());
+    EXPECT_TRUE(game()->isVisible());
+    EXPECT_FALSE(launcher()->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(

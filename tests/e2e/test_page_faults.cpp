@@ -1,7 +1,6 @@
 // Pages nobody controls, with the real engine: page processes that die (one
 // at a time, while loading, on every load, in a hidden window) and pages that
 // keep opening dialogs. The player never loses the game or the way out.
-#include "app/Forms.h"
 #include "browser/PageDialogs.h"
 #include "browser/PageRecovery.h"
 #include "browser/WebBrowser.h"
@@ -63,7 +62,7 @@ bool pageIsBack(WebBrowser* browser, qint64 deadPid)
 // Starts the game from the login page with a POST, as the login page's form does.
 void submitLogin(const QString& gamePath)
 {
-    submitForm(Form1->WebBrowser1, "client://loadgame|" + server().url(gamePath.mid(1)),
+    submitForm(launcher()->WebBrowser1, "client://loadgame|" + server().url(gamePath.mid(1)),
                {{QStringLiteral("user"), QStringLiteral("玩家")}});
 }
 
@@ -123,8 +122,8 @@ protected:
         submitLogin(gamePath);
         ASSERT_FALSE(server().waitForRequest(gamePath).isEmpty());
         ASSERT_TRUE(waitUntil([] {
-            return Form2->WebBrowser1->isVisible() && !Form2->WebBrowser1->Busy() &&
-                   pageScript(Form2->WebBrowser1, "document.readyState") == "complete";
+            return game()->WebBrowser1->isVisible() && !game()->WebBrowser1->Busy() &&
+                   pageScript(game()->WebBrowser1, "document.readyState") == "complete";
         }));
     }
 
@@ -147,28 +146,28 @@ TEST_F(PageFaults, LoginPageComesBackTwentyTimesInARow)
     const int before = server().requestsTo(login).size();
     for (int round = 1; round <= 20; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        ASSERT_EQ(pageScript(Form1->WebBrowser1, "window.marked = 1; 'marked'"), "marked");
-        const qint64 dead = killPageProcess(Form1->WebBrowser1);
+        ASSERT_EQ(pageScript(launcher()->WebBrowser1, "window.marked = 1; 'marked'"), "marked");
+        const qint64 dead = killPageProcess(launcher()->WebBrowser1);
         ASSERT_GT(dead, 0);
-        ASSERT_TRUE(pageIsBack(Form1->WebBrowser1, dead));
+        ASSERT_TRUE(pageIsBack(launcher()->WebBrowser1, dead));
         ASSERT_TRUE(waitUntil([&] { return server().requestsTo(login).size() == before + round; }));
-        EXPECT_EQ(pageScript(Form1->WebBrowser1, "typeof window.marked + '|' + document.getElementById('heading').textContent"),
+        EXPECT_EQ(pageScript(launcher()->WebBrowser1, "typeof window.marked + '|' + document.getElementById('heading').textContent"),
                   "undefined|Velmora 登录");
-        EXPECT_FALSE(Form1->WebBrowser1->recovery()->messageShown());
+        EXPECT_FALSE(launcher()->WebBrowser1->recovery()->messageShown());
     }
     for (const QJsonObject& r : server().requestsTo(login))
         EXPECT_EQ(r["method"].toString(), "GET");
-    EXPECT_TRUE(Form1->isVisible());
-    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_TRUE(launcher()->isVisible());
+    EXPECT_FALSE(game()->isVisible());
 }
 
 TEST_F(PageFaults, PageThatAnsweredAPostComesBackByGet)
 {
-    evaluate(Form1->WebBrowser1, "document.getElementById('plain').submit(); 'sent'");
-    ASSERT_TRUE(waitUntil([] { return Form1->WebBrowser1->LocationURL().contains("/echo?title=posted") && !Form1->WebBrowser1->Busy(); }));
-    ASSERT_TRUE(waitUntil([] { return pageScript(Form1->WebBrowser1, "document.title") == "posted"; }));
-    const qint64 dead = killPageProcess(Form1->WebBrowser1);
-    ASSERT_TRUE(pageIsBack(Form1->WebBrowser1, dead));
+    evaluate(launcher()->WebBrowser1, "document.getElementById('plain').submit(); 'sent'");
+    ASSERT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL().contains("/echo?title=posted") && !launcher()->WebBrowser1->Busy(); }));
+    ASSERT_TRUE(waitUntil([] { return pageScript(launcher()->WebBrowser1, "document.title") == "posted"; }));
+    const qint64 dead = killPageProcess(launcher()->WebBrowser1);
+    ASSERT_TRUE(pageIsBack(launcher()->WebBrowser1, dead));
     const QList<QJsonObject> echoes = server().requestsTo("/echo?title=posted");
     ASSERT_EQ(echoes.size(), 2);
     EXPECT_EQ(echoes[0]["method"].toString(), "POST");
@@ -181,11 +180,11 @@ TEST_F(PageFaults, GamePageComesBackTwentyTimesInARowByPlainGet)
     ASSERT_NO_FATAL_FAILURE(startGame());
     for (int round = 1; round <= 20; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        const qint64 dead = killPageProcess(Form2->WebBrowser1);
+        const qint64 dead = killPageProcess(game()->WebBrowser1);
         ASSERT_GT(dead, 0);
-        ASSERT_TRUE(pageIsBack(Form2->WebBrowser1, dead));
+        ASSERT_TRUE(pageIsBack(game()->WebBrowser1, dead));
         ASSERT_TRUE(waitUntil([&] { return server().requestsTo(kGamePath).size() == 1 + round; }));
-        EXPECT_EQ(pageScript(Form2->WebBrowser1, "document.getElementById('state').textContent"), "game");
+        EXPECT_EQ(pageScript(game()->WebBrowser1, "document.getElementById('state').textContent"), "game");
     }
     const QList<QJsonObject> requests = server().requestsTo(kGamePath);
     ASSERT_EQ(requests.size(), 21);
@@ -194,8 +193,8 @@ TEST_F(PageFaults, GamePageComesBackTwentyTimesInARowByPlainGet)
         EXPECT_EQ(requests[i]["method"].toString(), "GET") << i;
         EXPECT_TRUE(requests[i]["body"].toString().isEmpty()) << i;
     }
-    EXPECT_TRUE(Form2->isVisible());
-    EXPECT_EQ(Form2->WebBrowser1->LocationURL(), server().url(kGamePath.mid(1)));
+    EXPECT_TRUE(game()->isVisible());
+    EXPECT_EQ(game()->WebBrowser1->LocationURL(), server().url(kGamePath.mid(1)));
 }
 
 TEST_F(PageFaults, GameLoadUnderWayWhenThePageDiesStillArrivesWithItsPost)
@@ -203,30 +202,30 @@ TEST_F(PageFaults, GameLoadUnderWayWhenThePageDiesStillArrivesWithItsPost)
     // The game's server takes its time; the page process dies meanwhile.
     const QString slow = QStringLiteral("/slow?s=6");
     submitLogin(slow);
-    ASSERT_TRUE(waitUntil([] { return Form2->isVisible() && Form2->WebBrowser1->Busy(); }));
+    ASSERT_TRUE(waitUntil([] { return game()->isVisible() && game()->WebBrowser1->Busy(); }));
     // Killed while the server holds the answer back: the request is on its
     // way (a load the engine has not even sent yet dies with the process).
     ASSERT_FALSE(server().waitForRequest(slow).isEmpty());
-    ASSERT_GT(killPageProcess(Form2->WebBrowser1), 0);
+    ASSERT_GT(killPageProcess(game()->WebBrowser1), 0);
     ASSERT_TRUE(waitUntil([] {
-        return !Form2->WebBrowser1->Busy() && pageScript(Form2->WebBrowser1, "document.title") == "slow";
+        return !game()->WebBrowser1->Busy() && pageScript(game()->WebBrowser1, "document.title") == "slow";
     }));
     const QList<QJsonObject> requests = server().requestsTo(slow);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0]["method"].toString(), "POST");
-    EXPECT_FALSE(Form2->WebBrowser1->recovery()->pageDead());
+    EXPECT_FALSE(game()->WebBrowser1->recovery()->pageDead());
 }
 
 TEST_F(PageFaults, HiddenGameWindowComesBackWhenShown)
 {
     ASSERT_NO_FATAL_FAILURE(startGame());
-    Form2->HideToTray();
-    const qint64 dead = killPageProcess(Form2->WebBrowser1);
-    ASSERT_TRUE(waitUntil([] { return Form2->WebBrowser1->recovery()->pageDead(); }));
+    game()->HideToTray();
+    const qint64 dead = killPageProcess(game()->WebBrowser1);
+    ASSERT_TRUE(waitUntil([] { return game()->WebBrowser1->recovery()->pageDead(); }));
     // Nothing is loaded for a window nobody sees.
     EXPECT_FALSE(waitUntil([] { return server().requestsTo(kGamePath).size() > 1; }, 3000));
-    Form2->ShowFromTray();
-    ASSERT_TRUE(pageIsBack(Form2->WebBrowser1, dead));
+    game()->ShowFromTray();
+    ASSERT_TRUE(pageIsBack(game()->WebBrowser1, dead));
     const QList<QJsonObject> requests = server().requestsTo(kGamePath);
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[1]["method"].toString(), "GET");
@@ -236,8 +235,8 @@ TEST_F(PageFaults, PageCrashingOnEveryLoadSettlesOnTheMessage)
 {
     const QString login = QStringLiteral("/login.html?ch=73");
     const int before = server().requestsTo(login).size();
-    velmora::PageRecovery* recovery = Form1->WebBrowser1->recovery();
-    killEveryLoad(Form1->WebBrowser1);
+    velmora::PageRecovery* recovery = launcher()->WebBrowser1->recovery();
+    killEveryLoad(launcher()->WebBrowser1);
     ASSERT_TRUE(waitUntil([&] { return recovery->messageShown(); }, 60000));
     const int asked = server().requestsTo(login).size() - before;
     std::cout << "[          ] loads before the message: " << asked << std::endl;
@@ -250,9 +249,9 @@ TEST_F(PageFaults, PageCrashingOnEveryLoadSettlesOnTheMessage)
     // Once the page process holds again, the player's retry brings the page back.
     killer.stop();
     QTest::mouseClick(recovery->retryButton(), Qt::LeftButton);
-    ASSERT_TRUE(pageIsBack(Form1->WebBrowser1, 0));
+    ASSERT_TRUE(pageIsBack(launcher()->WebBrowser1, 0));
     EXPECT_FALSE(recovery->messageShown());
-    EXPECT_EQ(pageScript(Form1->WebBrowser1, "document.getElementById('heading').textContent"), "Velmora 登录");
+    EXPECT_EQ(pageScript(launcher()->WebBrowser1, "document.getElementById('heading').textContent"), "Velmora 登录");
 }
 
 // ------------------------------------------------------------------ dialogs
@@ -268,26 +267,26 @@ TEST_F(PageFaults, DialogLoopStopsAfterTheLimitAndTheBridgeStillAnswers)
         }
         return false;
     });
-    Form1->WebBrowser1->Navigate(server().url("prompt_loop.html?n=1000"));
+    launcher()->WebBrowser1->Navigate(server().url("prompt_loop.html?n=1000"));
     const QJsonObject done = server().waitForRequest("/dialog_loop_done", 60000);
     ASSERT_FALSE(done.isEmpty());
     EXPECT_EQ(done["path"].toString(), "/dialog_loop_done?answered=1000");
     EXPECT_EQ(shown, velmora::DialogThrottle::kLimit);
-    EXPECT_TRUE(Form1->WebBrowser1->dialogs()->throttle().silenced());
+    EXPECT_TRUE(launcher()->WebBrowser1->dialogs()->throttle().silenced());
 
     // The silenced page still starts the game through the bridge.
-    evaluate(Form1->WebBrowser1, QStringLiteral("location.href = 'client://loadgame|%1'; 'go'").arg(server().url(kGamePath.mid(1))));
+    evaluate(launcher()->WebBrowser1, QStringLiteral("location.href = 'client://loadgame|%1'; 'go'").arg(server().url(kGamePath.mid(1))));
     EXPECT_FALSE(server().waitForRequest(kGamePath).isEmpty());
-    EXPECT_TRUE(waitUntil([] { return Form2->isVisible() && !Form1->isVisible(); }));
+    EXPECT_TRUE(waitUntil([] { return game()->isVisible() && !launcher()->isVisible(); }));
 
     // Another page may ask again.
-    Form1->WebBrowser1->Navigate(server().url("login.html?ch=73&again=1"));
-    ASSERT_TRUE(waitUntil([] { return !Form1->WebBrowser1->dialogs()->throttle().silenced(); }));
+    launcher()->WebBrowser1->Navigate(server().url("login.html?ch=73&again=1"));
+    ASSERT_TRUE(waitUntil([] { return !launcher()->WebBrowser1->dialogs()->throttle().silenced(); }));
 }
 
 TEST_F(PageFaults, LauncherCloseButtonEndsTheProgramWhileThePageLoopsOnPrompt)
 {
-    Form1->WebBrowser1->Navigate(server().url("prompt_loop.html?n=100000"));
+    launcher()->WebBrowser1->Navigate(server().url("prompt_loop.html?n=100000"));
     bool clicked = false;
     QObject context;
     const int code = runApplication([&] {
@@ -295,37 +294,37 @@ TEST_F(PageFaults, LauncherCloseButtonEndsTheProgramWhileThePageLoopsOnPrompt)
             if (!openPageDialog())
                 return false;
             clicked = true;
-            QTest::mouseClick(Form1->GraphicControl11, Qt::LeftButton, {}, QPoint(18, 18));
+            QTest::mouseClick(launcher()->GraphicControl11, Qt::LeftButton, {}, QPoint(18, 18));
             return true;
         });
     });
     EXPECT_TRUE(clicked);
     EXPECT_EQ(code, 0);
-    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_FALSE(launcher()->isVisible());
     EXPECT_EQ(openPageDialog(), nullptr);
 }
 
 TEST_F(PageFaults, LauncherCloseRequestEndsTheProgramWhileThePageLoopsOnPrompt)
 {
-    Form1->WebBrowser1->Navigate(server().url("prompt_loop.html?n=100000"));
+    launcher()->WebBrowser1->Navigate(server().url("prompt_loop.html?n=100000"));
     QObject context;
     const int code = runApplication([&] {
         poll(&context, [&] {
             if (!openPageDialog())
                 return false;
             // What Alt+F4 and the window system's close request do.
-            Form1->windowHandle()->close();
+            launcher()->windowHandle()->close();
             return true;
         });
     });
     EXPECT_EQ(code, 0);
-    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_FALSE(launcher()->isVisible());
 }
 
 TEST_F(PageFaults, GameCloseButtonAsksTheExitQuestionWhileThePageLoopsOnPrompt)
 {
     ASSERT_NO_FATAL_FAILURE(startGame());
-    Form2->WebBrowser1->Navigate(server().url("prompt_loop.html?n=100000"));
+    game()->WebBrowser1->Navigate(server().url("prompt_loop.html?n=100000"));
     QObject context;
     QStringList questions;
     bool dialogSurvivedNo = false;
@@ -345,17 +344,17 @@ TEST_F(PageFaults, GameCloseButtonAsksTheExitQuestionWhileThePageLoopsOnPrompt)
             if (!openPageDialog())
                 return false;
             answer(QMessageBox::No);
-            QTest::mouseClick(Form2->GraphicControl11, Qt::LeftButton, {}, QPoint(15, 15));
-            dialogSurvivedNo = openPageDialog() != nullptr && Form2->isVisible();
+            QTest::mouseClick(game()->GraphicControl11, Qt::LeftButton, {}, QPoint(15, 15));
+            dialogSurvivedNo = openPageDialog() != nullptr && game()->isVisible();
             answer(QMessageBox::Yes);
-            QTest::mouseClick(Form2->GraphicControl11, Qt::LeftButton, {}, QPoint(15, 15));
+            QTest::mouseClick(game()->GraphicControl11, Qt::LeftButton, {}, QPoint(15, 15));
             return true;
         });
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(questions, QStringList({QStringLiteral("正在游戏中，确定退出？"), QStringLiteral("正在游戏中，确定退出？")}));
     EXPECT_TRUE(dialogSurvivedNo);
-    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_FALSE(game()->isVisible());
     EXPECT_EQ(openPageDialog(), nullptr);
 }
 

@@ -2,7 +2,6 @@
 // windows do it themselves; under one they hand it over, and a real pointer
 // drag (xdotool) must still move and size them as the player expects. Each
 // suite runs on a display of the matching kind.
-#include "app/Forms.h"
 #include "browser/WebBrowser.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
@@ -75,9 +74,9 @@ protected:
 // over no panel), searched along a row or a column.
 QPoint launcherSurfacePoint(int x0, int y0, int dx, int dy)
 {
-    for (int x = x0, y = y0; x >= 0 && y >= 0 && x < Form1->width() && y < Form1->height(); x += dx, y += dy) {
+    for (int x = x0, y = y0; x >= 0 && y >= 0 && x < launcher()->width() && y < launcher()->height(); x += dx, y += dy) {
         const QPoint p(x, y);
-        if (Form1->mask().contains(p) && Form1->childAt(p) == Form1->Image1)
+        if (launcher()->mask().contains(p) && launcher()->childAt(p) == launcher()->Image1)
             return p;
     }
     return {-1, -1};
@@ -91,7 +90,7 @@ protected:
     {
         ASSERT_FALSE(windowManagerRunning()) << "this suite needs a display without a window manager";
         ASSERT_TRUE(startClientOnLoginPage(73));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(launcher()));
     }
     void TearDown() override { stopClient(); }
 
@@ -110,9 +109,9 @@ TEST_F(WithoutWindowManager, LauncherMovesByItsSkin)
     // moves it, wherever it is grabbed.
     for (const QPoint& skin : {launcherSurfacePoint(20, 400, 1, 0), launcherSurfacePoint(600, 5, 0, 1)}) {
         ASSERT_GE(skin.x(), 0) << "no bare background point";
-        const QRect before = Form1->geometry();
-        drag(Form1, skin, skin + QPoint(30, -20));
-        EXPECT_EQ(Form1->geometry(), before.translated(30, -20));
+        const QRect before = launcher()->geometry();
+        drag(launcher(), skin, skin + QPoint(30, -20));
+        EXPECT_EQ(launcher()->geometry(), before.translated(30, -20));
     }
 }
 
@@ -124,8 +123,8 @@ protected:
     {
         ASSERT_TRUE(windowManagerRunning()) << "this suite needs a display with a window manager";
         ASSERT_TRUE(startClientOnLoginPage(73));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
-        ASSERT_TRUE(waitUntil([] { return screenPosition(Form1) == Form1->pos(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(launcher()));
+        ASSERT_TRUE(waitUntil([] { return screenPosition(launcher()) == launcher()->pos(); }));
     }
     void TearDown() override
     {
@@ -168,56 +167,56 @@ TEST_F(UnderWindowManager, LauncherFollowsARealDragOfItsSkin)
 {
     const QPoint skin = launcherSurfacePoint(20, 400, 1, 0);
     ASSERT_GE(skin.x(), 0);
-    const QRect want = Form1->geometry().translated(-50, 30);
-    ASSERT_NO_FATAL_FAILURE(realDrag(Form1->mapToGlobal(skin), Form1->mapToGlobal(skin) + QPoint(-50, 30),
-                                     [&] { return Form1->geometry() == want; }));
-    EXPECT_EQ(Form1->geometry(), want) << text(Form1->geometry()).toStdString();
+    const QRect want = launcher()->geometry().translated(-50, 30);
+    ASSERT_NO_FATAL_FAILURE(realDrag(launcher()->mapToGlobal(skin), launcher()->mapToGlobal(skin) + QPoint(-50, 30),
+                                     [&] { return launcher()->geometry() == want; }));
+    EXPECT_EQ(launcher()->geometry(), want) << text(launcher()->geometry()).toStdString();
 }
 
 TEST_F(UnderWindowManager, GameWindowTitleBarMovesOnlyWhileRestoredAndTheFrameAlwaysResizes)
 {
-    Form1->hide();
-    Form2->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
-    Form2->SetWindowMode(0);
-    ASSERT_FALSE(Form2->FillsWorkArea);
+    launcher()->hide();
+    game()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(game()));
+    game()->SetWindowMode(0);
+    ASSERT_FALSE(game()->FillsWorkArea);
     // A known place, and the window manager's word that the window is there
     // (it follows a moment after the window asks), before pointing at it.
     const QRect placed(200, 120, 1100, 700);
-    Form2->setGeometry(placed);
-    ASSERT_TRUE(waitUntil([&] { return Form2->geometry() == placed && screenPosition(Form2) == placed.topLeft(); }))
-        << text(Form2->geometry()).toStdString();
-    const QPoint bar(Form2->Panel4->width() + 150, 15);  // bare title bar, between its blocks
+    game()->setGeometry(placed);
+    ASSERT_TRUE(waitUntil([&] { return game()->geometry() == placed && screenPosition(game()) == placed.topLeft(); }))
+        << text(game()->geometry()).toStdString();
+    const QPoint bar(game()->Panel4->width() + 150, 15);  // bare title bar, between its blocks
 
     // Restored: the title bar moves the window.
-    QRect before = Form2->geometry();
+    QRect before = game()->geometry();
     QRect want = before.translated(60, 40);
-    const QPoint from = Form2->Panel1->mapToGlobal(bar);
-    ASSERT_NO_FATAL_FAILURE(realDrag(from, from + QPoint(60, 40), [&] { return Form2->geometry() == want; }));
-    EXPECT_TRUE(waitUntil([&] { return Form2->geometry() == want; })) << text(Form2->geometry()).toStdString();
+    const QPoint from = game()->Panel1->mapToGlobal(bar);
+    ASSERT_NO_FATAL_FAILURE(realDrag(from, from + QPoint(60, 40), [&] { return game()->geometry() == want; }));
+    EXPECT_TRUE(waitUntil([&] { return game()->geometry() == want; })) << text(game()->geometry()).toStdString();
 
     // The bottom-right frame corner resizes it, down to the 800 x 600 minimum.
-    before = Form2->geometry();
+    before = game()->geometry();
     want = QRect(before.topLeft(), QSize(800, 600));
-    const QPoint corner = Form2->mapToGlobal(QPoint(Form2->width() - 1, Form2->height() - 1));
+    const QPoint corner = game()->mapToGlobal(QPoint(game()->width() - 1, game()->height() - 1));
     ASSERT_NO_FATAL_FAILURE(realDrag(corner, corner - QPoint(before.width() - 700, before.height() - 500),
-                                     [&] { return Form2->geometry() == want; }));
-    EXPECT_TRUE(waitUntil([&] { return Form2->geometry() == want; })) << text(Form2->geometry()).toStdString();
+                                     [&] { return game()->geometry() == want; }));
+    EXPECT_TRUE(waitUntil([&] { return game()->geometry() == want; })) << text(game()->geometry()).toStdString();
 
     // Filling: dragging the title bar does nothing, the frame still resizes.
-    Form2->SetWindowMode(1);
-    const QRect filling(QPoint(0, 0), QSize(Form2->WorkAreaWidth, Form2->WorkAreaHeight));
-    ASSERT_TRUE(waitUntil([&] { return Form2->geometry() == filling; })) << text(Form2->geometry()).toStdString();
-    const QPoint fillingBar = Form2->Panel1->mapToGlobal(bar);
+    game()->SetWindowMode(1);
+    const QRect filling(QPoint(0, 0), QSize(game()->WorkAreaWidth, game()->WorkAreaHeight));
+    ASSERT_TRUE(waitUntil([&] { return game()->geometry() == filling; })) << text(game()->geometry()).toStdString();
+    const QPoint fillingBar = game()->Panel1->mapToGlobal(bar);
     ASSERT_NO_FATAL_FAILURE(realDrag(fillingBar, fillingBar + QPoint(60, 40), nullptr));
-    EXPECT_EQ(Form2->geometry(), filling) << text(Form2->geometry()).toStdString();
-    EXPECT_TRUE(Form2->FillsWorkArea);
+    EXPECT_EQ(game()->geometry(), filling) << text(game()->geometry()).toStdString();
+    EXPECT_TRUE(game()->FillsWorkArea);
 
-    const QPoint fillingCorner = Form2->mapToGlobal(QPoint(Form2->width() - 1, Form2->height() - 1));
+    const QPoint fillingCorner = game()->mapToGlobal(QPoint(game()->width() - 1, game()->height() - 1));
     want = QRect(filling.topLeft(), filling.size() - QSize(100, 80));
     ASSERT_NO_FATAL_FAILURE(realDrag(fillingCorner, fillingCorner - QPoint(100, 80),
-                                     [&] { return Form2->geometry() == want; }));
-    EXPECT_TRUE(waitUntil([&] { return Form2->geometry() == want; })) << text(Form2->geometry()).toStdString();
+                                     [&] { return game()->geometry() == want; }));
+    EXPECT_TRUE(waitUntil([&] { return game()->geometry() == want; })) << text(game()->geometry()).toStdString();
 }
 
 }  // namespace

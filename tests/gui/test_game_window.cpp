@@ -1,6 +1,6 @@
 // The game window with real widgets: start state, window modes, layout, the
 // frame and title bar, the hot-key hook, menus, tray and the exit question.
-#include "app/MessageHook.h"
+#include "base/MessageHook.h"
 #include "browser/BrowserProfile.h"
 #include "browser/WebBrowser.h"
 #include "controls/MyImage.h"
@@ -102,7 +102,7 @@ protected:
     void SetUp() override
     {
         form = std::make_unique<CountingForm>();
-        form->EndProcess = [this] { ++endings; };
+        QObject::connect(form.get(), &TForm2::endRequested, [this] { ++endings; });
         form->SystemTrayAvailable = [this] { return trayAvailable; };
     }
     void TearDown() override
@@ -120,7 +120,7 @@ protected:
     // Loads a page that the engine can show without a network.
     void loadGame(const QString& url = QStringLiteral("data:text/html,<title>Game</title>game"))
     {
-        form->LoadGameUrl(73, url);
+        form->LoadGameRequest(73, velmora::NavigationRequest::get(url));
     }
 
     void expectLayout()
@@ -275,7 +275,7 @@ TEST_F(GameWindow, LoadOptionsApplyAndNeverUndo)
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.url);
-        form->LoadGameUrl(s.channel, QString::fromLatin1(s.url));
+        form->LoadGameRequest(s.channel, velmora::NavigationRequest::get(QString::fromLatin1(s.url)));
         EXPECT_TRUE(form->GameLoaded);
         EXPECT_EQ(form->GameChannel, s.channel);
         EXPECT_EQ(form->FillsWorkArea, s.fills);
@@ -286,9 +286,7 @@ TEST_F(GameWindow, LoadOptionsApplyAndNeverUndo)
 TEST_F(GameWindow, ChannelSixAlwaysFillsAndHidesTheTitle)
 {
     showForm();
-    QString url = QStringLiteral("data:text/html,six");
-    QVariant flags, target, post, headers;
-    form->LoadGameRequest(6, url, flags, target, post, headers);
+    form->LoadGameRequest(6, velmora::NavigationRequest::get(QStringLiteral("data:text/html,six")));
     EXPECT_TRUE(form->FillsWorkArea);
     EXPECT_EQ(form->geometry(), QRect(0, 0, form->WorkAreaWidth, form->WorkAreaHeight));
     EXPECT_TRUE(form->Label1->isHidden());
@@ -658,10 +656,8 @@ TEST_F(GameWindow, YesEndsTheProcessAfterClosingTheWindow)
 {
     showForm();
     bool visibleAtEnd = true;
-    form->EndProcess = [&] {
-        ++endings;
-        visibleAtEnd = form->isVisible();
-    };
+    QObject scope;
+    QObject::connect(form.get(), &TForm2::endRequested, &scope, [&] { visibleAtEnd = form->isVisible(); });
     MessageBoxAnswer box;
     box.answer = QMessageBox::Yes;
     box.arm();

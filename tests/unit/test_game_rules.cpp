@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+using namespace velmora;
 using namespace velmora::game;
 
 namespace velmora::game {
@@ -85,29 +86,29 @@ TEST(GameRulesHitTest, FrameRulesInOrder)
     struct Case {
         int x, y;
         bool fills;
-        int expected;
+        FrameHit expected;
     } cases[] = {
-        {1099, 749, false, HTBOTTOMRIGHT},
-        {1098, 748, true, HTBOTTOMRIGHT},
-        {100, 749, false, HTBOTTOMLEFT},
-        {102, 748, false, HTBOTTOMLEFT},
-        {100, 50, false, HTTOPLEFT},  // the corner wins over the caption row
-        {102, 52, true, HTTOPLEFT},
-        {1099, 50, false, HTTOPRIGHT},
-        {1098, 52, false, HTTOPRIGHT},
-        {1099, 400, true, HTRIGHT},
-        {600, 749, true, HTBOTTOM},
-        {101, 400, true, HTLEFT},
-        {103, 400, false, HTNOWHERE},  // just inside the left frame
-        {600, 51, true, HTTOP},
-        {600, 52, false, HTTOP},
-        {600, 50, false, HTCAPTION},  // top row between the corners moves the window
-        {600, 50, true, HTNOWHERE},   // ... unless it fills the work area
-        {600, 80, false, HTCAPTION},
-        {600, 81, false, HTNOWHERE},
-        {600, 80, true, HTNOWHERE},
-        {600, 400, false, HTNOWHERE},
-        {99, 400, false, HTNOWHERE},  // left of the window, outside the left rule
+        {1099, 749, false, FrameHit::BottomRight},
+        {1098, 748, true, FrameHit::BottomRight},
+        {100, 749, false, FrameHit::BottomLeft},
+        {102, 748, false, FrameHit::BottomLeft},
+        {100, 50, false, FrameHit::TopLeft},  // the corner wins over the caption row
+        {102, 52, true, FrameHit::TopLeft},
+        {1099, 50, false, FrameHit::TopRight},
+        {1098, 52, false, FrameHit::TopRight},
+        {1099, 400, true, FrameHit::Right},
+        {600, 749, true, FrameHit::Bottom},
+        {101, 400, true, FrameHit::Left},
+        {103, 400, false, FrameHit::Nowhere},  // just inside the left frame
+        {600, 51, true, FrameHit::Top},
+        {600, 52, false, FrameHit::Top},
+        {600, 50, false, FrameHit::Caption},  // top row between the corners moves the window
+        {600, 50, true, FrameHit::Nowhere},   // ... unless it fills the work area
+        {600, 80, false, FrameHit::Caption},
+        {600, 81, false, FrameHit::Nowhere},
+        {600, 80, true, FrameHit::Nowhere},
+        {600, 400, false, FrameHit::Nowhere},
+        {99, 400, false, FrameHit::Nowhere},  // left of the window, outside the left rule
     };
     for (const Case& c : cases)
         EXPECT_EQ(FrameHitTest(c.x, c.y, 100, 50, 1000, 700, c.fills), c.expected)
@@ -132,16 +133,16 @@ TEST(GameRulesHitTest, NegativeCoordinatesGiveTheSameResults)
 
 TEST(GameRulesHitTest, ResizeCodesGrabTheirEdges)
 {
-    EXPECT_EQ(EdgesOfHit(HTBOTTOMRIGHT), Qt::BottomEdge | Qt::RightEdge);
-    EXPECT_EQ(EdgesOfHit(HTTOPLEFT), Qt::TopEdge | Qt::LeftEdge);
-    EXPECT_EQ(EdgesOfHit(HTTOPRIGHT), Qt::TopEdge | Qt::RightEdge);
-    EXPECT_EQ(EdgesOfHit(HTBOTTOMLEFT), Qt::BottomEdge | Qt::LeftEdge);
-    EXPECT_EQ(EdgesOfHit(HTLEFT), Qt::Edges(Qt::LeftEdge));
-    EXPECT_EQ(EdgesOfHit(HTRIGHT), Qt::Edges(Qt::RightEdge));
-    EXPECT_EQ(EdgesOfHit(HTTOP), Qt::Edges(Qt::TopEdge));
-    EXPECT_EQ(EdgesOfHit(HTBOTTOM), Qt::Edges(Qt::BottomEdge));
-    EXPECT_EQ(EdgesOfHit(HTCAPTION), Qt::Edges());
-    EXPECT_EQ(EdgesOfHit(HTNOWHERE), Qt::Edges());
+    EXPECT_EQ(edgesOf(FrameHit::BottomRight), Qt::BottomEdge | Qt::RightEdge);
+    EXPECT_EQ(edgesOf(FrameHit::TopLeft), Qt::TopEdge | Qt::LeftEdge);
+    EXPECT_EQ(edgesOf(FrameHit::TopRight), Qt::TopEdge | Qt::RightEdge);
+    EXPECT_EQ(edgesOf(FrameHit::BottomLeft), Qt::BottomEdge | Qt::LeftEdge);
+    EXPECT_EQ(edgesOf(FrameHit::Left), Qt::Edges(Qt::LeftEdge));
+    EXPECT_EQ(edgesOf(FrameHit::Right), Qt::Edges(Qt::RightEdge));
+    EXPECT_EQ(edgesOf(FrameHit::Top), Qt::Edges(Qt::TopEdge));
+    EXPECT_EQ(edgesOf(FrameHit::Bottom), Qt::Edges(Qt::BottomEdge));
+    EXPECT_EQ(edgesOf(FrameHit::Caption), Qt::Edges());
+    EXPECT_EQ(edgesOf(FrameHit::Nowhere), Qt::Edges());
 }
 
 // ---- title-bar tiling ---------------------------------------------------------------

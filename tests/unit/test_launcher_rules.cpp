@@ -73,7 +73,8 @@ TEST(HandOffRules, OnlyWebGameAddressesLoad)
 }
 
 struct HitCase {
-    int x, y, code;
+    int x, y;
+    FrameHit code;
 };
 
 TEST(LauncherHitTest, EdgesSizeAndTheRestMoves)
@@ -83,9 +84,9 @@ TEST(LauncherHitTest, EdgesSizeAndTheRestMoves)
         const QRect window(origin, QSize(1134, 691));
         const int l = origin.x(), t = origin.y();
         const HitCase cases[] = {
-            {l + 1133, t + 690, HTBOTTOMRIGHT}, {l + 1132, t + 689, HTBOTTOMRIGHT}, {l + 1132, t + 10, HTRIGHT},
-            {l + 1131, t + 10, HTCAPTION},      {l + 10, t + 689, HTBOTTOM},        {l + 10, t + 688, HTCAPTION},
-            {l, t, HTCAPTION},                  {l - 1, t + 5, HTNOWHERE},          {l + 5, t - 1, HTNOWHERE},
+            {l + 1133, t + 690, FrameHit::BottomRight}, {l + 1132, t + 689, FrameHit::BottomRight}, {l + 1132, t + 10, FrameHit::Right},
+            {l + 1131, t + 10, FrameHit::Caption},      {l + 10, t + 689, FrameHit::Bottom},        {l + 10, t + 688, FrameHit::Caption},
+            {l, t, FrameHit::Caption},                  {l - 1, t + 5, FrameHit::Nowhere},          {l + 5, t - 1, FrameHit::Nowhere},
         };
         for (const HitCase& c : cases)
             EXPECT_EQ(launcherHitTest(c.x, c.y, window), c.code) << c.x - l << "," << c.y - t;

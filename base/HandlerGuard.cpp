@@ -1,4 +1,4 @@
-#include "browser/HandlerGuard.h"
+#include "base/HandlerGuard.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "app/MessageHook.h"
+#include "base/MessageHook.h"
 
-#include "browser/HandlerGuard.h"
+#include "base/HandlerGuard.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

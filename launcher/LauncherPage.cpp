@@ -1,0 +1,90 @@
+// What the launcher does to and for its page: scripts, document events, the
+// link buttons, new windows and the keys and clicks it keeps from the page.
+#include "launcher/EnterForm.h"
+
+#include "browser/WebBrowser.h"
+#include "channels/ChannelQuirks.h"
+#include "channels/ChannelTable.h"
+#include "launcher/LauncherRules.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+const QString kBackgroundScript = QStringLiteral("document.body.style.backgroundColor='#0e0905';");
+}
+
+void TForm1::RunPageScript(const QString& script)
+{
+    WebBrowser1->RunScript(script);
+}
+
+void TForm1::WebBrowser1DocumentComplete(QObject*, const QString& URL)
+{
+    if (!m_loginPageSeen && URL != QLatin1String("about:blank")) {
+        m_loginPageSeen = true;
+        emit loginPageLoaded();
+    }
+    if (GameHandedOff || WebBrowser1->Busy())
+        return;
+    RunPageScript(kBackgroundScript);
+    WebBrowser1->move(-3, WebBrowser1->y());
+}
+
+void TForm1::WebBrowser1DownloadComplete(QObject*)
+{
+    if (ChannelNo != velmora::channels::kLoginWithoutScrollBars || WebBrowser1->Busy())
+        return;
+    RunPageScript(QStringLiteral(
+        "(function(){var d=document;"
+        "var root=String(d.compatMode).toLowerCase()==='css1compat'?d.documentElement:d.body;"
+        "if(root&&root.style)root.style.overflow='hidden';})();"));
+}
+
+void TForm1::WebBrowser1TitleChange(QObject*, const QString&) {}
+
+// ------------------------------------------------------------------ links
+
+namespace {
+void runLink(TForm1* form, velmora::LinkColumn column)
+{
+    if (const char* cell = velmora::linkScript(form->ChannelNo, column))
+        form->RunPageScript(QString::fromLatin1(cell));
+}
+}  // namespace
+
+void TForm1::GraphicControl1Click(QObject*) { runLink(this, velmora::LinkColumn::Site); }
+void TForm1::GraphicControl13Click(QObject*) { runLink(this, velmora::LinkColumn::TopUp); }
+void TForm1::GraphicControl14Click(QObject*) { runLink(this, velmora::LinkColumn::Service); }
+void TForm1::GraphicControl15Click(QObject*) { runLink(this, velmora::LinkColumn::Forum); }
+
+void TForm1::openNewWindow(const QString& address)
+{
+    // A remote page may ask for any address: only web pages and the channel's
+    // own links go to the player's browser or the scheme's own program.
+    if (velmora::mayOpenExternally(address, ChannelNo))
+        QDesktopServices::openUrl(QUrl(address));
+}
+
+// -------------------------------------------------------------------- hook
+
+void TForm1::AEMessage(velmora::MSG& msg, bool& handled)
+{
+    using namespace velmora;
+    // Ctrl+N would open a window of the page's own.
+    if (msg.message == WM_KEYDOWN && !(msg.lParam & 0x80000000u) && MessageHook::controlDown() &&
+        msg.wParam == 0x4E)
+        handled = true;
+    switch (msg.message) {
+    case WM_CONTEXTMENU:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+        if (msg.hwnd && msg.hwnd != WebBrowser1 && WebBrowser1->isAncestorOf(msg.hwnd))
+            handled = true;
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,11 @@
+#include "system/DisplayProbe.h"
+
+namespace velmora::sys {
+
+// Windows' displays draw OpenGL directly wherever there is a driver.
+bool displayRendersDirectly()
+{
+    return true;
+}
+
+}  // namespace velmora::sys
