@@ -14,7 +14,7 @@ QPoint pixelOf(const QPointF& pos)
 }  // namespace
 
 TGraphicControl1::TGraphicControl1(QWidget* owner)
-    : QWidget(owner)
+    : PictureControl(owner)
 {
     // Presses must not reach the window below: a press on a title-bar button
     // would otherwise start dragging the window.
@@ -51,23 +51,19 @@ void TGraphicControl1::SetOnClick(ClickHandler handler)
 
 void TGraphicControl1::drawBmp(const QImage& picture)
 {
-    if (FPainter) {
+    if (paintPass()) {
         if (picture.isNull())
             return;
         // The skins are plain bitmaps: copy them opaque whatever their format.
         if (picture.hasAlphaChannel())
-            FPainter->drawImage(0, 0, picture.convertToFormat(QImage::Format_RGB32));
+            paintPass()->drawImage(0, 0, picture.convertToFormat(QImage::Format_RGB32));
         else
-            FPainter->drawImage(0, 0, picture);
+            paintPass()->drawImage(0, 0, picture);
         return;
     }
     // Outside a paint pass: draw now, synchronously, so hover and press
     // pictures do not wait for the event loop.
-    FImmediate = picture;
-    FDrawingNow = true;
-    repaint();
-    FDrawingNow = false;
-    FImmediate = QImage();
+    drawNow(picture);
 }
 
 void TGraphicControl1::Paint()
@@ -78,17 +74,6 @@ void TGraphicControl1::Paint()
 void TGraphicControl1::GlyphChanged()
 {
     update();
-}
-
-void TGraphicControl1::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    FPainter = &painter;
-    if (FDrawingNow)
-        drawBmp(FImmediate);
-    else
-        Paint();
-    FPainter = nullptr;
 }
 
 void TGraphicControl1::Button1MouseEnter(QObject*)

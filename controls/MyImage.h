@@ -1,7 +1,8 @@
 #pragma once
 
+#include "controls/PictureControl.h"
+
 #include <QImage>
-#include <QWidget>
 
 #include <functional>
 
@@ -14,7 +15,7 @@ class QPainter;
 // normal at rest and on every repaint, over while hovered and after a
 // release, down while the left button is held. A left release inside the
 // normal picture's rectangle (both upper bounds inclusive) raises OnClick.
-class TGraphicControl1 : public QWidget {
+class TGraphicControl1 : public PictureControl {
     Q_OBJECT
 public:
     using ClickHandler = std::function<void(QObject* Sender)>;
@@ -40,7 +41,7 @@ public:
     // to the button. Inside a paint pass it draws into that pass.
     void drawBmp(const QImage& picture);
     // What a repaint shows: the normal picture.
-    virtual void Paint();
+    void Paint() override;
     // Asks for a repaint after the normal picture changed.
     void GlyphChanged();
 
@@ -57,7 +58,7 @@ public:
     static bool InClickArea(const QImage& normal, int x, int y);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void drawPicture(const QImage& picture) override { drawBmp(picture); }
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -68,11 +69,4 @@ private:
     QImage FSkinNormal;
     QImage FSkinOver;
     QImage FSkinDown;
-
-    // Set while a paint pass runs, so drawBmp draws into it.
-    QPainter* FPainter = nullptr;
-    // The picture an immediate draw asked for; only the paint pass that
-    // draw triggers shows it, every other pass shows the normal picture.
-    QImage FImmediate;
-    bool FDrawingNow = false;
 };

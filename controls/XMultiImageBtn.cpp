@@ -12,7 +12,7 @@ constexpr int kDefaultSize = 105;
 }  // namespace
 
 XMultiImageBtn::XMultiImageBtn(QWidget* owner)
-    : QWidget(owner)
+    : PictureControl(owner)
 {
     setAttribute(Qt::WA_NoMousePropagation);
     // drawBMP covers the whole client area.
@@ -75,16 +75,12 @@ QImage XMultiImageBtn::Compose(const QImage& picture, const QSize& size, const Q
 
 void XMultiImageBtn::drawBMP(const QImage& picture)
 {
-    if (FPainter) {
-        FPainter->drawImage(0, 0, Compose(picture, size(), palette().color(QPalette::Button)));
+    if (paintPass()) {
+        paintPass()->drawImage(0, 0, Compose(picture, size(), palette().color(QPalette::Button)));
         return;
     }
     // Mouse handlers show their picture now rather than at the next repaint.
-    FImmediate = picture;
-    FDrawingNow = true;
-    repaint();
-    FDrawingNow = false;
-    FImmediate = QImage();
+    drawNow(picture);
 }
 
 void XMultiImageBtn::Paint()
@@ -95,17 +91,6 @@ void XMultiImageBtn::Paint()
 void XMultiImageBtn::GlyphChanged()
 {
     update();
-}
-
-void XMultiImageBtn::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    FPainter = &painter;
-    if (FDrawingNow)
-        drawBMP(FImmediate);
-    else
-        Paint();
-    FPainter = nullptr;
 }
 
 void XMultiImageBtn::OnMouseOverHandle(QObject*)

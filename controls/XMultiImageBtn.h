@@ -1,7 +1,8 @@
 #pragma once
 
+#include "controls/PictureControl.h"
+
 #include <QImage>
-#include <QWidget>
 
 #include <functional>
 
@@ -13,7 +14,7 @@ class QPainter;
 // picture of its current state (also on a repaint), on a button-face
 // background with the picture's bottom-left colour made transparent. Every
 // mouse button shows the down picture; it has no click logic of its own.
-class XMultiImageBtn : public QWidget {
+class XMultiImageBtn : public PictureControl {
     Q_OBJECT
 public:
     explicit XMultiImageBtn(QWidget* owner = nullptr);
@@ -38,7 +39,7 @@ public:
     // Composes the control's client area (button face, then the picture with
     // its transparent colour replaced by button face) and shows it now.
     void drawBMP(const QImage& picture);
-    virtual void Paint();
+    void Paint() override;
     void GlyphChanged();
 
     void OnMouseOverHandle(QObject* Sender);
@@ -52,7 +53,7 @@ public:
     static QImage Compose(const QImage& picture, const QSize& size, const QColor& buttonFace);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void drawPicture(const QImage& picture) override { drawBMP(picture); }
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -67,8 +68,4 @@ private:
     QImage FSkinOver;
     QImage FSkinDown2;
     QImage FPicture;
-
-    QPainter* FPainter = nullptr;
-    QImage FImmediate;
-    bool FDrawingNow = false;
 };

@@ -23,6 +23,16 @@ void CreateDesktopShortcut(const fs::path& icon)
     }
 }
 
+bool WriteDesktopLink(const fs::path& target, const NativeString& description, const NativeString& linkName,
+                      const fs::path& icon)
+{
+    try {
+        return WriteDesktopLinkIn(DesktopDirectory(), target, description, linkName, icon);
+    } catch (...) {
+        return true;
+    }
+}
+
 void CreateDesktopShortcut()
 {
     CreateDesktopShortcut(fs::path());

@@ -321,16 +321,6 @@ bool WriteDesktopLinkIn(const fs::path& desktopDir, const fs::path& target, cons
     return true;
 }
 
-bool WriteDesktopLink(const fs::path& target, const NativeString& description, const NativeString& linkName,
-                      const fs::path& icon)
-{
-    try {
-        return WriteDesktopLinkIn(DesktopDirectory(), target, description, linkName, icon);
-    } catch (...) {
-        return true;
-    }
-}
-
 void CreateDesktopShortcutIn(const fs::path& desktopDir, const fs::path& program, const fs::path& icon)
 {
     try {

@@ -1,4 +1,5 @@
 #include "system/CacheServices.h"
+#include "system/win32/KnownFolder.h"
 #include "system/win32/UrlCacheWalk.h"
 
 #include <shlobj.h>
@@ -202,12 +203,7 @@ void ClearContents(const std::wstring& dir, int depth)
 
 fs::path RoamingAppData()
 {
-    PWSTR path = nullptr;
-    fs::path result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &path)) && path)
-        result = path;
-    CoTaskMemFree(path);
-    return result;
+    return win32::KnownFolder(FOLDERID_RoamingAppData);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "system/DesktopShortcut.h"
+#include "system/win32/KnownFolder.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -120,12 +121,7 @@ fs::path RunningProgram()
 
 fs::path DesktopDirectory()
 {
-    PWSTR path = nullptr;
-    fs::path result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Desktop, 0, nullptr, &path)) && path)
-        result = path;
-    CoTaskMemFree(path);
-    return result;
+    return win32::KnownFolder(FOLDERID_Desktop);
 }
 
 NativeString LinkNameFor(const fs::path& program)
@@ -167,16 +163,6 @@ bool WriteDesktopLinkIn(const fs::path& desktopDir, const fs::path& target, cons
     } catch (...) {
     }
     return true;
-}
-
-bool WriteDesktopLink(const fs::path& target, const NativeString& description, const NativeString& linkName,
-                      const fs::path& icon)
-{
-    try {
-        return WriteDesktopLinkIn(DesktopDirectory(), target, description, linkName, icon);
-    } catch (...) {
-        return true;
-    }
 }
 
 void CreateDesktopShortcutIn(const fs::path& desktopDir, const fs::path& program, const fs::path& icon)
