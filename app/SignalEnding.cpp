@@ -66,6 +66,7 @@ void endOnSystemSignals(std::function<void()> end)
 
 #else
 
+// Stub: Windows ends a program through its windows, not by these signals.
 void endOnSystemSignals(std::function<void()>) {}
 
 #endif

@@ -14,6 +14,12 @@ class QPushButton;
 // user has typed the confirmation word, and lists each finished step. It is
 // hidden, never destroyed, when closed, so its whole state (check marks,
 // typed text, button state, lines) survives to the next showing.
+//
+// Components, by the names the form data uses:
+//   CheckBox1   clear the browser's cache       CheckBox2   clear the Flash cache
+//   Label1      the warning                     Label2      what to type ("YES")
+//   Edit1       the confirmation word           Button1     start the clean
+//   ListBox1    one line per finished step
 class TForm3 : public QDialog {
     Q_OBJECT
 public:

@@ -282,6 +282,7 @@ void TForm2::LoadGameRequest(int channel, const NavigationRequest& request)
     GameChannel = channel;
     renewGamePage();
     GameLoaded = true;
+    GameAddress = request.url;
     WebBrowser1->Navigate(request);
     ApplyLoadOptions(GameChannel, request.url);
 }
@@ -298,11 +299,10 @@ void TForm2::ApplyLoadOptions(int channel, const QString& url)
 
 void TForm2::RefreshGame()
 {
-    const QString location = WebBrowser1->LocationURL();
-    if (location.isEmpty() || !CanRefresh(location))
-        return;
+    const QString target = RefreshTarget(WebBrowser1->LocationURL(), GameAddress);
     // A plain navigation: post data and headers of the first request are not sent again.
-    WebBrowser1->Navigate(location);
+    if (!target.isEmpty())
+        WebBrowser1->Navigate(target);
 }
 
 void TForm2::WebBrowser1DocumentComplete(WebBrowser* Sender, const QString& url)

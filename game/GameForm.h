@@ -75,6 +75,8 @@ public:
     int WorkAreaHeight = 0;
     float RestoreFactor = 0.8f;
     int GameChannel = 0;
+    // The address of the game last loaded: what F5 goes back to from a dead end.
+    QString GameAddress;
 
     // The cache-cleaner dialog opened by "清理缓存"; set by the application.
     QDialog* CacheCleaner = nullptr;

@@ -199,6 +199,7 @@ void TForm1::updateShape(const QImage& background)
     setMask(shape);
 }
 
+// Stub: the background picture takes no clicks of its own.
 void TForm1::Image1Click(QObject*) {}
 
 void TForm1::Button1Click(QObject*)

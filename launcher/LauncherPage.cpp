@@ -41,6 +41,7 @@ void TForm1::WebBrowser1DownloadComplete(QObject*)
         "if(root&&root.style)root.style.overflow='hidden';})();"));
 }
 
+// Stub: the launcher shows no title.
 void TForm1::WebBrowser1TitleChange(QObject*, const QString&) {}
 
 // ------------------------------------------------------------------ links

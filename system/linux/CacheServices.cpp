@@ -85,6 +85,7 @@ fs::path HomeDirectory()
 
 }  // namespace
 
+// Stub: Linux has no system URL cache; the engine's own cache is cleared by the browser adapter.
 void ClearSystemUrlCache() {}
 
 void ClearFlashCacheIn(const fs::path& base)

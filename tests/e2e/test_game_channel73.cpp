@@ -205,6 +205,48 @@ TEST_F(GameChannel73, F5LoadsTheAddressAgainWithoutTheBodyOncePerPress)
     EXPECT_EQ(game()->WebBrowser1->LocationURL(), server().url(kGamePath.mid(1)));
 }
 
+// Pages that leave the player without the game: F5 loads the game address
+// again, by GET, whatever the window shows.
+TEST_F(GameChannel73, F5LeavesADeadEndForTheGameAddress)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    // The history entry before the game: the window's blank page.
+    gameScript(QStringLiteral("history.back(); 'back'"));
+    ASSERT_TRUE(waitUntil([] {
+        return game()->WebBrowser1->LocationURL() == QLatin1String("about:blank") && !game()->WebBrowser1->Busy();
+    }));
+    QTest::keyClick(pageWidget(game()->WebBrowser1), Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([] { return server().requestsTo(kGamePath).size() == 2; }));
+    EXPECT_EQ(server().requestsTo(kGamePath).last()["method"].toString(), "GET");
+    EXPECT_TRUE(waitUntil([] {
+        return game()->WebBrowser1->LocationURL() == server().url(kGamePath.mid(1)) &&
+               gameScript("document.readyState") == "complete";
+    }));
+
+    // A page of another site that the game sent the player to.
+    const QString elsewhere = QStringLiteral("http://localhost:%1/echo?title=elsewhere").arg(server().port());
+    gameScript(QStringLiteral("location.href = '%1'; 'gone'").arg(elsewhere));
+    ASSERT_TRUE(waitUntil([&] {
+        return game()->WebBrowser1->LocationURL() == elsewhere && !game()->WebBrowser1->Busy();
+    }));
+    QTest::keyClick(pageWidget(game()->WebBrowser1), Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([] { return server().requestsTo(kGamePath).size() == 3; }));
+    EXPECT_EQ(server().requestsTo(kGamePath).last()["method"].toString(), "GET");
+}
+
+TEST_F(GameChannel73, F5AfterAHandOffAnsweredWithNoContentAsksTheServerAgain)
+{
+    const QString path = QStringLiteral("/status?code=204&from=handoff");
+    submitForm(launcher()->WebBrowser1, "client://loadgame|" + server().url(path.mid(1)),
+               {{QStringLiteral("user"), QStringLiteral("x")}});
+    ASSERT_FALSE(server().waitForRequest(path).isEmpty());
+    ASSERT_TRUE(waitUntil([] { return game()->isVisible() && !game()->WebBrowser1->Busy(); }));
+    QTest::keyClick(pageWidget(game()->WebBrowser1), Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return server().requestsTo(path).size() == 2; }));
+    EXPECT_EQ(server().requestsTo(path).first()["method"].toString(), "POST");
+    EXPECT_EQ(server().requestsTo(path).last()["method"].toString(), "GET");
+}
+
 TEST_F(GameChannel73, F9HidesTheWindowToTheTrayAndBringsItBack)
 {
     ASSERT_NO_FATAL_FAILURE(startGame());

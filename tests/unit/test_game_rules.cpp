@@ -220,6 +220,38 @@ TEST(GameRulesRefresh, BlankPageIsNotRefreshed)
     EXPECT_TRUE(CanRefresh(QStringLiteral("http://g.example/play")));
 }
 
+TEST(GameRulesRefresh, F5LoadsTheGamesPageOrElseTheGameAddress)
+{
+    struct Case {
+        const char* location;
+        const char* gameAddress;
+        const char* expected;
+    } cases[] = {
+        // Before any game: the page shown, nothing on the blank page.
+        {"http://login.example/", "", "http://login.example/"},
+        {"about:blank", "", ""},
+        {"", "", ""},
+        // The game's site: the page shown, as it is now.
+        {"http://g.example:8080/game?s=1", "http://g.example:8080/game?s=1", "http://g.example:8080/game?s=1"},
+        {"http://g.example:8080/play#map", "http://g.example:8080/game?s=1", "http://g.example:8080/play#map"},
+        // Dead ends lead back to the game address.
+        {"about:blank", "http://g.example:8080/game?s=1", "http://g.example:8080/game?s=1"},
+        {"", "http://g.example:8080/game?s=1", "http://g.example:8080/game?s=1"},
+        {"http://g.example:8080/x?back=about:blank", "http://g.example:8080/game?s=1",
+         "http://g.example:8080/game?s=1"},
+        {"chrome-error://chromewebdata/", "http://g.example:8080/game?s=1", "http://g.example:8080/game?s=1"},
+        {"data:text/html,x", "http://g.example:8080/game?s=1", "http://g.example:8080/game?s=1"},
+        // Another site, another port or scheme is not the game.
+        {"http://ads.example/", "http://g.example:8080/game?s=1", "http://g.example:8080/game?s=1"},
+        {"http://g.example:9090/game?s=1", "http://g.example:8080/game?s=1", "http://g.example:8080/game?s=1"},
+        {"https://g.example:8080/game?s=1", "http://g.example:8080/game?s=1", "http://g.example:8080/game?s=1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RefreshTarget(QString::fromUtf8(c.location), QString::fromUtf8(c.gameAddress)),
+                  QString::fromUtf8(c.expected))
+            << c.location << " / " << c.gameAddress;
+}
+
 TEST(GameRulesPlacement, MenuAndCacheCleaner)
 {
     EXPECT_EQ(MenuPosition(QPoint(1000, 40)), QPoint(850, 60));
