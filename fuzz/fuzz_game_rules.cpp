@@ -1,6 +1,7 @@
 // The game window's rules: the options a game address carries, and the
 // window geometry for every size a window system can report.
 #include "fuzz/FuzzInput.h"
+#include "base/RefreshTarget.h"
 #include "game/GameRules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -23,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(options.fillWorkArea && options.hideTitle);
     else
         FUZZ_CHECK(options.fillWorkArea == url.contains(QLatin1String("windowsize=max")));
-    FUZZ_CHECK(CanRefresh(url) == !url.contains(QLatin1String("about:blank")));
+    // F5 never loads anything but the page shown or the home address.
+    const QString home = QStringLiteral("http://g.example/game");
+    FUZZ_CHECK(RefreshTarget(url, QString()).isEmpty() == (url.isEmpty() || url.contains(QLatin1String("about:blank"))));
+    const QString target = RefreshTarget(url, home);
+    FUZZ_CHECK(target == home || target == url);
 
     const ModeResult r = WindowModeBounds(mode, fills, workWidth, workHeight, 0.8f);
     if (r.changesBounds && !r.fillsWorkArea) {

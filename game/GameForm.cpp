@@ -1,5 +1,6 @@
 #include "game/GameForm.h"
 
+#include "base/RefreshTarget.h"
 #include "browser/WebBrowser.h"
 #include "controls/MyImage.h"
 #include "controls/WindowPicture.h"

@@ -2,7 +2,6 @@
 
 #include "channels/ChannelQuirks.h"
 
-#include <QUrl>
 
 #include <algorithm>
 
@@ -99,24 +98,6 @@ LoadOptions LoadOptionsFor(int channel, const QString& url)
     o.fillWorkArea = url.contains(QLatin1String("windowsize=max"), Qt::CaseSensitive);
     o.hideTitle = url.contains(QLatin1String("titlemode=hide"), Qt::CaseSensitive);
     return o;
-}
-
-bool CanRefresh(const QString& locationUrl)
-{
-    return !locationUrl.contains(QLatin1String("about:blank"), Qt::CaseSensitive);
-}
-
-QString RefreshTarget(const QString& locationUrl, const QString& gameAddress)
-{
-    const bool showsSomething = !locationUrl.isEmpty() && CanRefresh(locationUrl);
-    if (gameAddress.isEmpty())
-        return showsSomething ? locationUrl : QString();
-    const QUrl shown(locationUrl);
-    const QUrl game(gameAddress);
-    const bool web = shown.scheme() == QLatin1String("http") || shown.scheme() == QLatin1String("https");
-    const bool gamesSite = web && shown.scheme() == game.scheme() && shown.host() == game.host() &&
-                           shown.port() == game.port();
-    return showsSomething && gamesSite ? locationUrl : gameAddress;
 }
 
 QPoint MenuPosition(QPoint minimizeButtonTopLeft)

@@ -71,15 +71,6 @@ struct LoadOptions {
 };
 LoadOptions LoadOptionsFor(int channel, const QString& url);
 
-// Refresh does nothing while the browser shows the blank page.
-bool CanRefresh(const QString& locationUrl);
-
-// What F5 loads, always by GET (the login's POST is never sent again): the
-// page shown while it is the game's own (a web page of the game address's
-// site), otherwise the game address the window was given, so a blank page,
-// an earlier history entry or a page elsewhere never strands the player.
-// Before any game: the page shown, but nothing on the blank page.
-QString RefreshTarget(const QString& locationUrl, const QString& gameAddress);
 
 // Top-left of the window menu from the minimise button's top-left (screen).
 QPoint MenuPosition(QPoint minimizeButtonTopLeft);

@@ -161,6 +161,7 @@ void TForm1::FormCreate(QObject*)
         // This partner recognises the machine by its adapter address.
         if (ChannelNo == velmora::channels::kSendsAdapterAddress)
             address += GetOneMacText();
+        m_loginAddress = address;
         WebBrowser1->Navigate(address);
     }
     if (ChannelNo != velmora::channels::kWithoutDesktopShortcut)

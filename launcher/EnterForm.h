@@ -89,6 +89,10 @@ public:
     // Runs a script of the program in the page's own script context.
     void RunPageScript(const QString& script);
 
+    // F5 and Ctrl+R: the page shown again while it is the login site's, the
+    // channel's login page otherwise (a blank page, an error, a dead end).
+    void RefreshLoginPage();
+
     // A page asked for a new window: web addresses and the channel's own link
     // addresses go to the player's browser or the scheme's program, nothing
     // else goes anywhere. Both windows' pages share this rule.
@@ -124,4 +128,5 @@ private:
     velmora::FramelessDrag m_drag{this};
     bool m_closing = false;  // the close button's own close of the window
     bool m_loginPageSeen = false;
+    QString m_loginAddress;  // the channel's login page as first loaded
 };

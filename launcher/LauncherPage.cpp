@@ -2,6 +2,7 @@
 // link buttons, new windows and the keys and clicks it keeps from the page.
 #include "launcher/EnterForm.h"
 
+#include "base/RefreshTarget.h"
 #include "browser/WebBrowser.h"
 #include "channels/ChannelQuirks.h"
 #include "channels/ChannelTable.h"
@@ -17,6 +18,13 @@ const QString kBackgroundScript = QStringLiteral("document.body.style.background
 void TForm1::RunPageScript(const QString& script)
 {
     WebBrowser1->RunScript(script);
+}
+
+void TForm1::RefreshLoginPage()
+{
+    const QString target = velmora::RefreshTarget(WebBrowser1->LocationURL(), m_loginAddress);
+    if (!target.isEmpty())
+        WebBrowser1->Navigate(target);
 }
 
 void TForm1::WebBrowser1DocumentComplete(QObject*, const QString& URL)
@@ -72,10 +80,14 @@ void TForm1::openNewWindow(const QString& address)
 void TForm1::AEMessage(velmora::MSG& msg, bool& handled)
 {
     using namespace velmora;
+    const bool pressed = msg.message == WM_KEYDOWN && !(msg.lParam & 0x80000000u);
     // Ctrl+N would open a window of the page's own.
-    if (msg.message == WM_KEYDOWN && !(msg.lParam & 0x80000000u) && MessageHook::controlDown() &&
-        msg.wParam == 0x4E)
+    if (pressed && MessageHook::controlDown() && msg.wParam == 0x4E)
         handled = true;
+    if (pressed && (msg.wParam == VK_F5 || (MessageHook::controlDown() && msg.wParam == 0x52))) {
+        RefreshLoginPage();
+        handled = true;
+    }
     switch (msg.message) {
     case WM_CONTEXTMENU:
     case WM_NCRBUTTONDOWN:

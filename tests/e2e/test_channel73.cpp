@@ -15,7 +15,9 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +134,33 @@ TEST_F(Channel73, OrdinaryNavigationsGoOnInTheLauncher)
     EXPECT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL().contains("/echo"); }));
     EXPECT_TRUE(launcher()->isVisible());
     EXPECT_FALSE(launcher()->GameHandedOff);
+}
+
+// F5 and Ctrl+R load the login page again, from the page itself or from a
+// dead end away from the login site.
+TEST_F(Channel73, F5AndControlRLoadTheLoginPageAgain)
+{
+    QWidget* page = launcher()->WebBrowser1->view()->focusProxy() ? launcher()->WebBrowser1->view()->focusProxy()
+                                                                  : launcher()->WebBrowser1->view();
+    const QString login = QStringLiteral("/login.html?ch=73");
+    auto loginLoads = [&] { return server().requestsTo(login).size(); };
+    const qsizetype before = loginLoads();
+    QTest::keyClick(page, Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return loginLoads() == before + 1; }));
+    ASSERT_TRUE(waitUntil([] { return !launcher()->WebBrowser1->Busy(); }));
+
+    const QString elsewhere = QStringLiteral("http://localhost:%1/echo?title=elsewhere").arg(server().port());
+    launcherScript(QStringLiteral("location.href = '%1'; 'gone'").arg(elsewhere));
+    ASSERT_TRUE(waitUntil([&] {
+        return launcher()->WebBrowser1->LocationURL() == elsewhere && !launcher()->WebBrowser1->Busy();
+    }));
+    // The hook reads the Ctrl key's state from the display, as a player's press sets it.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"keydown", "Control_L"}), 0);
+    QTest::keyClick(page, Qt::Key_R, Qt::ControlModifier);
+    QProcess::execute(QStringLiteral("xdotool"), {"keyup", "Control_L"});
+    ASSERT_TRUE(waitUntil([&] { return loginLoads() == before + 2; }));
+    EXPECT_TRUE(waitUntil([&] { return launcher()->WebBrowser1->LocationURL().endsWith(login); }));
+    EXPECT_EQ(server().requestsTo(login).last()["method"].toString(), "GET");
 }
 
 TEST_F(Channel73, SecondStartReplacesTheGamePage)

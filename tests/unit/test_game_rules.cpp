@@ -1,3 +1,4 @@
+#include "base/RefreshTarget.h"
 #include "game/GameRules.h"
 
 #include <gtest/gtest.h>
@@ -212,15 +213,7 @@ TEST(GameRulesLoadOptions, CaseSensitiveSubstringsAndChannelSix)
     }
 }
 
-TEST(GameRulesRefresh, BlankPageIsNotRefreshed)
-{
-    EXPECT_FALSE(CanRefresh(QStringLiteral("about:blank")));
-    EXPECT_FALSE(CanRefresh(QStringLiteral("http://g.example/?back=about:blank")));
-    EXPECT_TRUE(CanRefresh(QStringLiteral("About:Blank")));
-    EXPECT_TRUE(CanRefresh(QStringLiteral("http://g.example/play")));
-}
-
-TEST(GameRulesRefresh, F5LoadsTheGamesPageOrElseTheGameAddress)
+TEST(RefreshTarget, F5LoadsAPageOfTheHomeSiteOrElseTheHomeAddress)
 {
     struct Case {
         const char* location;
@@ -230,6 +223,9 @@ TEST(GameRulesRefresh, F5LoadsTheGamesPageOrElseTheGameAddress)
         // Before any game: the page shown, nothing on the blank page.
         {"http://login.example/", "", "http://login.example/"},
         {"about:blank", "", ""},
+        {"http://g.example/?back=about:blank", "", ""},
+        {"About:Blank", "", "About:Blank"},
+        {"http://g.example/play", "", "http://g.example/play"},
         {"", "", ""},
         // The game's site: the page shown, as it is now.
         {"http://g.example:8080/game?s=1", "http://g.example:8080/game?s=1", "http://g.example:8080/game?s=1"},
