@@ -90,8 +90,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The interface's captions are Chinese; any of these faces shows them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
+# The interface's captions are Chinese; any of these faces shows them. The
+# forms were designed in a face whose metrics Wine's Tahoma has, and the
+# system's own buttons (the exit question's 是/否) come from Qt's translations.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei, fonts-wine, qt6-translations-l10n")
+# Chinese typing: Qt 6 programs reach fcitx5 only through its Qt 6 front end
+# (the IBus one is part of Qt itself).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Velmora game client for partner channel ${VELMORA_CHANNEL}")
 set(CPACK_PACKAGE_DESCRIPTION "A small desktop program for playing the browser game Velmora: it shows the
 partner's login page in a window of its own and opens the game in a
