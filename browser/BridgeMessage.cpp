@@ -33,4 +33,12 @@ BridgeMessage parseBridgeMessage(const QString& text)
     return message;
 }
 
+std::optional<QString> bridgePromptMessage(const QString& promptText, const QString& token)
+{
+    if (promptText.size() > token.size() && promptText.startsWith(token) &&
+        promptText.at(token.size()) == QLatin1Char('\n'))
+        return promptText.mid(token.size() + 1);
+    return std::nullopt;
+}
+
 }  // namespace velmora

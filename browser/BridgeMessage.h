@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace velmora {
 
 // One message of the navigation bridge script, as the page's script world
@@ -24,5 +26,9 @@ struct BridgeMessage {
 };
 
 BridgeMessage parseBridgeMessage(const QString& text);
+
+// The message a prompt of the bridge carries after its token line; nothing
+// for a prompt that does not start with that line (the page's own prompts).
+std::optional<QString> bridgePromptMessage(const QString& promptText, const QString& token);
 
 }  // namespace velmora

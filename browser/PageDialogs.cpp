@@ -54,29 +54,6 @@ QDialog* makeDialog(QWidget* window, PageDialogKind kind, const QUrl& origin, co
 
 }  // namespace
 
-bool DialogThrottle::allow(qint64 nowMs)
-{
-    if (m_silenced)
-        return false;
-    if (m_lastClosed >= 0 && nowMs - m_lastClosed <= kSuccessiveMs)
-        ++m_inARow;
-    else
-        m_inARow = 1;
-    if (m_inARow > kLimit)
-        m_silenced = true;
-    return !m_silenced;
-}
-
-void DialogThrottle::closed(qint64 nowMs)
-{
-    m_lastClosed = nowMs;
-}
-
-void DialogThrottle::pageChanged()
-{
-    *this = DialogThrottle();
-}
-
 PageDialogs::PageDialogs(QWidget* browser) : QObject(browser), m_browser(browser) {}
 
 PageDialogs::~PageDialogs()

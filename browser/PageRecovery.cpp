@@ -10,18 +10,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace velmora {
 namespace {
 
 // A load asked for that the engine never starts must not hold the recovery.
 constexpr int kLoadStartLimitMs = 5000;
-constexpr qint64 kMinuteMs = 60000;
-// More deaths than this within a minute slow every recovery down, also
-// those of a page that loads each time and dies right after.
-constexpr int kDeathsBeforeSlowing = 10;
-constexpr int kSlowDelayMs = 2000;
 
 // Monotonic milliseconds.
 qint64 now()
@@ -45,15 +38,6 @@ PageRecovery::~PageRecovery()
     delete m_message;
 }
 
-int PageRecovery::delayMs(int failedInARow, int diedLastMinute)
-{
-    static const int steps[] = {0, 1000, 3000};
-    int delay = steps[std::clamp(failedInARow, 0, 2)];
-    if (diedLastMinute > kDeathsBeforeSlowing)
-        delay = std::max(delay, kSlowDelayMs);
-    return delay;
-}
-
 bool PageRecovery::messageShown() const
 {
     return m_message && m_message->isVisible();
@@ -61,14 +45,9 @@ bool PageRecovery::messageShown() const
 
 void PageRecovery::pageDied()
 {
-    const qint64 t = now();
-    m_deaths.removeIf([t](qint64 at) { return t - at > kMinuteMs; });
-    m_deaths.append(t);
-    // Died again before any document came back: the last recovery failed.
-    m_failedInARow = m_loadedSinceDeath ? 0 : m_failedInARow + 1;
-    m_loadedSinceDeath = false;
+    m_backoff.died(now());
     m_dead = true;
-    if (m_failedInARow >= kAttempts) {
+    if (m_backoff.givenUp()) {
         m_timer->stop();
         m_state = State::GaveUp;
         // The engine carries a load on from one dying page process to the
@@ -146,7 +125,7 @@ void PageRecovery::loadFinished(bool processAlive)
         return;
     }
     m_dead = false;
-    m_loadedSinceDeath = true;
+    m_backoff.recovered();
     m_timer->stop();
     m_state = State::Alive;
     hideMessage();
@@ -157,7 +136,7 @@ void PageRecovery::schedule()
     if (m_state == State::GaveUp)
         return;
     m_state = State::Scheduled;
-    m_timer->start(delayMs(m_failedInARow, int(m_deaths.size())));
+    m_timer->start(m_backoff.delayMs());
 }
 
 void PageRecovery::fire()
@@ -235,8 +214,8 @@ void PageRecovery::showMessage()
         layout->addStretch();
         connect(m_retry, &QPushButton::clicked, this, [this] {
             hideMessage();
-            // One more try; should it fail too, the message comes straight back.
-            m_failedInARow = kAttempts - 1;
+            // Should this try fail too, the message comes straight back.
+            m_backoff.retryOnce();
             m_state = State::Scheduled;
             m_timer->start(0);
         });

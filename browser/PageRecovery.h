@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QList>
+#include "browser/RecoveryBackoff.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -39,9 +40,8 @@ public:
     bool messageShown() const;
     QPushButton* retryButton() const { return m_retry; }
 
-    // Failed recoveries in a row before the message, and their delays.
-    static constexpr int kAttempts = 3;
-    static int delayMs(int failedInARow, int diedLastMinute);
+    // Failed recoveries in a row before the message.
+    static constexpr int kAttempts = RecoveryBackoff::kAttempts;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,11 +63,9 @@ private:
     std::function<void()> m_stop;
     State m_state = State::Alive;
     bool m_dead = false;
-    bool m_loadedSinceDeath = true;
     bool m_loadPending = false;
     bool m_loadSeen = false;
-    int m_failedInARow = 0;
-    QList<qint64> m_deaths;  // when the page died, within the last minute
+    RecoveryBackoff m_backoff;
     QTimer* m_timer = nullptr;
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_message;

@@ -2,16 +2,15 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
 
+#include "browser/AnnouncedNavigations.h"
 #include "browser/NavigationRequest.h"
 
-#include <deque>
 #include <functional>
 
 class QWebEngineView;
@@ -22,6 +21,7 @@ namespace velmora {
 
 class BridgePage;
 class PageDialogs;
+class PageOperations;
 class PageRecovery;
 
 // The embedded browser of both windows: one engine view and page with the
@@ -82,12 +82,6 @@ public:
 private:
     friend class BridgePage;
 
-    struct Expected {
-        QUrl url;
-        bool allow;
-        qint64 at;
-    };
-
     // Called by the page.
     bool bridgeMessage(const QString& message, QString* answer);
     bool acceptNavigation(const QUrl& url, int type, bool isMainFrame);
@@ -99,37 +93,24 @@ private:
 
     bool raiseBeforeNavigate(NavigationRequest& request);
     void raiseNavigateComplete(const QString& url);
-    void expect(const QUrl& url, bool allow);
-    int takeExpected(const QUrl& url);
-
-    // Operations are deferred while the page's script waits for a bridge answer
-    // and while a blank page we asked for has not yet committed.
-    void perform(std::function<void()> op);
-    void flush();
-    void scheduleFlush();
-    template <typename F>
-    void raise(F&& f);
 
     // Raises OnBeforeNavigate2 for a load of our own, then starts it unless cancelled.
     void startNavigation(NavigationRequest request);
     void loadInFrameOrPage(const QUrl& url, const QString& frame, bool noHistory);
-    void replaceInPage(const QUrl& url);
+    void loadInPage(const QUrl& url, bool replace);
 
     QWebEngineView* m_view = nullptr;
     BridgePage* m_page = nullptr;
     bool m_busy = false;
-    int m_eventDepth = 0;
-    bool m_holdForBlank = false;
-    bool m_flushScheduled = false;
     bool m_topCommitted = false;
     QString m_fallbackUrl;
     QString m_requestedUrl;
     QString m_currentAddress;
+    // What the windows ask of the page, held while the page may not be driven.
+    PageOperations* m_operations = nullptr;
     PageRecovery* m_recovery = nullptr;
     PageDialogs* m_dialogs = nullptr;
-    std::deque<std::function<void()>> m_ops;
-    std::deque<std::function<void()>> m_handlerOps;
-    QList<Expected> m_expected;
+    AnnouncedNavigations m_announced;
     QElapsedTimer m_clock;
 };
 

@@ -1,0 +1,91 @@
+#include "browser/BridgeScripts.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QWebEngineScript>
+
+#include <array>
+
+namespace velmora {
+namespace {
+
+QString resourceText(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+// In every frame, before the page's own scripts run.
+QWebEngineScript atDocumentCreation(const QString& name, const QString& source, quint32 world)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(world);
+    script.setRunsOnSubFrames(true);
+    return script;
+}
+
+// A JavaScript string literal that no text can break out of.
+QString jsString(const QString& text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+}  // namespace
+
+const QString& bridgeToken()
+{
+    static const QString token = [] {
+        QString t;
+        for (int i = 0; i < 4; ++i)
+            t += QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+        return t;
+    }();
+    return token;
+}
+
+const QString& bridgeSource(bool late)
+{
+    static const std::array<QString, 2> sources = [] {
+        QString source = resourceText(QStringLiteral(":/velmora/bridge.js"));
+        source.replace(QStringLiteral("@VELMORA_BRIDGE_TOKEN@"), bridgeToken());
+        QString atCreation = source;
+        atCreation.replace(QStringLiteral("@VELMORA_BRIDGE_LATE@"), QStringLiteral("false"));
+        source.replace(QStringLiteral("@VELMORA_BRIDGE_LATE@"), QStringLiteral("true"));
+        return std::array<QString, 2>{atCreation, source};
+    }();
+    return sources[late ? 1 : 0];
+}
+
+QWebEngineScript bridgeScript()
+{
+    return atDocumentCreation(QStringLiteral("velmora-bridge"), bridgeSource(false),
+                              QWebEngineScript::ApplicationWorld);
+}
+
+QWebEngineScript newWindowGuardScript()
+{
+    // In the page's own world: that is where its window.open calls go.
+    static const QString source = resourceText(QStringLiteral(":/velmora/new_window_guard.js"));
+    return atDocumentCreation(QStringLiteral("velmora-new-window-guard"), source, QWebEngineScript::MainWorld);
+}
+
+QString frameLoadScript(const QString& frame, const QString& address, bool replace)
+{
+    return QStringLiteral("(function(n,u,r){var w=window.frames[n];"
+                          "if(!w||w===window)return false;"
+                          "if(r)w.location.replace(u);else w.location.href=u;return true;})(%1,%2,%3)")
+        .arg(jsString(frame), jsString(address), replace ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString replaceScript(const QString& address)
+{
+    return QStringLiteral("location.replace(%1)").arg(jsString(address));
+}
+
+}  // namespace velmora
