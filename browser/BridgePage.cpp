@@ -21,9 +21,10 @@ BridgePage::BridgePage(QWebEngineProfile* profile, WebBrowser* owner) : QWebEngi
     // a window the engine made would load that address first.
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
         const QUrl url = request.requestedUrl();
-        QMetaObject::invokeMethod(m_owner, [owner = QPointer<WebBrowser>(m_owner), url] {
+        const bool userInitiated = request.isUserInitiated();
+        QMetaObject::invokeMethod(m_owner, [owner = QPointer<WebBrowser>(m_owner), url, userInitiated] {
             if (owner)
-                owner->onNewWindowAddress(url);
+                owner->onNewWindowAddress(url, userInitiated);
         }, Qt::QueuedConnection);
     });
 }
@@ -53,6 +54,14 @@ bool BridgePage::javaScriptConfirm(const QUrl& origin, const QString& msg)
         "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
     const PageDialogKind kind = msg == leaving ? PageDialogKind::Unload : PageDialogKind::Confirm;
     return m_owner->dialogs()->run(kind, origin, msg, QString(), nullptr);
+}
+
+void BridgePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                          int lineNumber, const QString& sourceID)
+{
+    // What reaches the log is limited: a page could otherwise fill the disk.
+    if (m_owner->admitConsoleMessage())
+        QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
 }
 
 QWebEnginePage* BridgePage::createWindow(WebWindowType)

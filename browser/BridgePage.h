@@ -19,6 +19,8 @@ protected:
                           QString* result) override;
     void javaScriptAlert(const QUrl& origin, const QString& msg) override;
     bool javaScriptConfirm(const QUrl& origin, const QString& msg) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                  const QString& sourceID) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
 
 private:

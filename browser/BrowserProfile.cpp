@@ -46,6 +46,12 @@ QString BrowserProfile::profilesFolder()
     return velmora::profilesFolder();
 }
 
+int BrowserProfile::slot()
+{
+    shared();
+    return claimedSlot() ? claimedSlot()->slot() : -1;
+}
+
 QWebEngineProfile* BrowserProfile::shared()
 {
     if (!g_profile) {

@@ -20,6 +20,10 @@ public:
     static void clearHttpCache();
     // The folder that holds the named profiles' folders and their locks.
     static QString profilesFolder();
+    // Which profile this client claimed: 0 the usual one (with the saved
+    // login), n > 0 the one beside it ("velmora-<n + 1>"), -1 one that keeps
+    // nothing (every profile is in use by other clients).
+    static int slot();
 };
 
 }  // namespace velmora

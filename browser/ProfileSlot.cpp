@@ -1,8 +1,10 @@
 #include "browser/ProfileSlot.h"
 
+#include "system/FileLock.h"
+
+#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QLockFile>
+#include <QSysInfo>
 
 namespace velmora {
 
@@ -16,24 +18,18 @@ std::unique_ptr<ProfileSlot> ProfileSlot::claim(const QString& folder, int slotC
     if (!QDir().mkpath(folder))
         return nullptr;
     for (int slot = 0; slot < slotCount; ++slot) {
-        auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(nameOf(slot) + QStringLiteral(".lock")));
-        // Only a lock whose owner is gone is stale: a client running for days
-        // keeps its profile however old its lock file is.
-        lock->setStaleLockTime(0);
-        if (lock->tryLock(0))
+        const QString file = QDir(folder).filePath(nameOf(slot) + QStringLiteral(".lock"));
+        if (std::unique_ptr<sys::FileLock> lock = sys::FileLock::tryLock(file.toStdString())) {
+            lock->note(QStringLiteral("%1\n%2\n").arg(QCoreApplication::applicationPid()).arg(QSysInfo::machineHostName())
+                           .toStdString());
             return std::unique_ptr<ProfileSlot>(new ProfileSlot(slot, std::move(lock)));
+        }
     }
     return nullptr;
 }
 
-ProfileSlot::ProfileSlot(int slot, std::unique_ptr<QLockFile> lock) : m_slot(slot), m_lock(std::move(lock)) {}
+ProfileSlot::ProfileSlot(int slot, std::unique_ptr<sys::FileLock> lock) : m_slot(slot), m_lock(std::move(lock)) {}
 
-ProfileSlot::~ProfileSlot()
-{
-    // A folder removed before the program ended (a temporary home) has no
-    // lock left to let go of.
-    if (m_lock && !QFileInfo::exists(m_lock->fileName()))
-        (void)m_lock.release();
-}
+ProfileSlot::~ProfileSlot() = default;
 
 }  // namespace velmora

@@ -4,15 +4,18 @@
 
 #include <memory>
 
-class QLockFile;
-
 namespace velmora {
+namespace sys {
+class FileLock;
+}
 
 // One engine profile folder is for one process at a time. Each running client
 // claims a profile of a small numbered set with a lock file beside the
 // profile's folder: the first free one, so a single client always keeps
 // "velmora" (and its login), a second one running at the same time gets
-// "velmora-2", and so on. A lock left by a client that died is taken over.
+// "velmora-2", and so on. A lock counts while its holder lives: what a client
+// that died left behind, an empty or damaged lock file or one naming another
+// machine is taken over.
 class ProfileSlot {
 public:
     static constexpr int kSlots = 8;
@@ -33,10 +36,10 @@ public:
     QString name() const { return nameOf(m_slot); }
 
 private:
-    ProfileSlot(int slot, std::unique_ptr<QLockFile> lock);
+    ProfileSlot(int slot, std::unique_ptr<sys::FileLock> lock);
 
     int m_slot;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<sys::FileLock> m_lock;
 };
 
 }  // namespace velmora

@@ -372,8 +372,16 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
     }
 }
 
+bool WebBrowser::admitConsoleMessage()
+{
+    return m_console.admit();
+}
+
 void WebBrowser::noteTopCommit(const QString& url)
 {
+    if (const int dropped = m_console.takeDroppedNotice())
+        qInfo("velmora: %d console messages of the page before were not written", dropped);
+    m_console.pageChanged();
     m_currentAddress = url;
     // A new page starts with a clean slate of dialogs.
     m_dialogs->pageChanged();
@@ -388,8 +396,20 @@ void WebBrowser::onPageDied()
     m_recovery->pageDied();
 }
 
-void WebBrowser::onNewWindowAddress(const QUrl& url)
+void WebBrowser::TrustNewWindows()
 {
+    m_newWindows.trustFor(m_clock.elapsed());
+}
+
+void WebBrowser::onNewWindowAddress(const QUrl& url, bool userInitiated)
+{
+    // A page may not flood the desktop: its windows need a player's click.
+    if (!m_newWindows.admit(userInitiated, m_clock.elapsed())) {
+        if (m_newWindows.takeFirstRefusal())
+            qInfo("velmora: a page asked for a new window without a player's click; refused (further refusals are "
+                  "counted)");
+        return;
+    }
     m_operations->raise([&] {
         if (OnNewWindow)
             OnNewWindow(this, url.toString(QUrl::FullyEncoded));

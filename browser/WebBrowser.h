@@ -10,6 +10,7 @@
 
 #include "browser/AnnouncedNavigations.h"
 #include "browser/NavigationRequest.h"
+#include "browser/PageLimits.h"
 
 #include <functional>
 
@@ -69,6 +70,10 @@ public:
     PageRecovery* recovery() const { return m_recovery; }
     PageDialogs* dialogs() const { return m_dialogs; }
 
+    // The client itself is about to open windows from the page (a partner
+    // button): they go out although no player's click started them in the page.
+    void TrustNewWindows();
+
     // --- events ---
     // The handler may change the request (its address above all) and cancel it.
     std::function<void(WebBrowser* sender, NavigationRequest& request, bool& Cancel)> OnBeforeNavigate2;
@@ -86,7 +91,8 @@ private:
     bool bridgeMessage(const QString& message, QString* answer);
     bool acceptNavigation(const QUrl& url, int type, bool isMainFrame);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
-    void onNewWindowAddress(const QUrl& url);
+    void onNewWindowAddress(const QUrl& url, bool userInitiated);
+    bool admitConsoleMessage();
     void onPageDied();
     void noteTopCommit(const QString& url);
     void attachPage(BridgePage* page);
@@ -112,6 +118,8 @@ private:
     PageDialogs* m_dialogs = nullptr;
     AnnouncedNavigations m_announced;
     QElapsedTimer m_clock;
+    NewWindowGate m_newWindows;
+    ConsoleLimit m_console;
 };
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include "launcher/EnterForm.h"
 
+#include "browser/BrowserProfile.h"
 #include "browser/WebBrowser.h"
 #include "channels/ChannelQuirks.h"
 #include "channels/ChannelTable.h"
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -77,6 +79,20 @@ TForm1::TForm1(int channel, QWidget* owner) : QWidget(owner, Qt::Window | Qt::Fr
     move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
     pictureTouched.get();
     show();
+    tellAboutProfile();
+}
+
+void TForm1::tellAboutProfile()
+{
+    // Said once, without holding up the login page: another client has the usual profile.
+    const QString notice = velmora::profileNotice(velmora::BrowserProfile::slot());
+    if (notice.isEmpty())
+        return;
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"), notice, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("ProfileNotice"));
+    box->setModal(false);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
 }
 
 TForm1::~TForm1() = default;

@@ -124,6 +124,7 @@ private:
     // The desktop shortcut, rewritten at every start.
     void CreateShortcut();
     void endProgram();
+    void tellAboutProfile();
 
     velmora::FramelessDrag m_drag{this};
     bool m_closing = false;  // the close button's own close of the window

@@ -57,8 +57,11 @@ void TForm1::WebBrowser1TitleChange(QObject*, const QString&) {}
 namespace {
 void runLink(TForm1* form, velmora::LinkColumn column)
 {
-    if (const char* cell = velmora::linkScript(form->ChannelNo, column))
+    if (const char* cell = velmora::linkScript(form->ChannelNo, column)) {
+        // The partner's own pages: not held to the rule for pages' new windows.
+        form->WebBrowser1->TrustNewWindows();
         form->RunPageScript(QString::fromLatin1(cell));
+    }
 }
 }  // namespace
 

@@ -52,6 +52,10 @@ FrameHit launcherHitTest(int x, int y, const QRect& window);
 // web addresses, and the channel's own link addresses exactly.
 bool mayOpenExternally(const QString& address, int channel);
 
+// What the player is told when this client could not have the usual profile
+// (slot as BrowserProfile::slot()); empty for the usual one.
+QString profileNotice(int slot);
+
 // The address inside a channel's window.open link cell, empty when it has none.
 QString linkCellAddress(const char* cell);
 

@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTest>
 #include <QThread>
+#include <QWebEngineView>
 #include <QTimer>
 
 #include <string>
@@ -169,6 +171,20 @@ QVariant evaluate(WebBrowser* browser, const QString& script, int timeoutMs)
     });
     waitUntil([&] { return done; }, timeoutMs);
     return result;
+}
+
+bool runOnClick(WebBrowser* browser, const QString& script)
+{
+    // The page's own click handler runs it, from a real press on the page: the
+    // engine counts what it does as the player's doing.
+    if (evaluate(browser, "window.__velmoraClicked = false; document.addEventListener('click', function () {"
+                          " window.__velmoraClicked = true; " + script + "\n}, {once: true}); 'armed'")
+            .toString() != QLatin1String("armed"))
+        return false;
+    QWidget* view = browser->view();
+    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(2, 2));
+    return waitUntil([&] { return evaluate(browser, "String(window.__velmoraClicked)").toString() == "true"; });
 }
 
 void submitForm(WebBrowser* browser, const QString& action, const QList<std::pair<QString, QString>>& fields)

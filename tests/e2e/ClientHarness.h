@@ -56,6 +56,10 @@ void buildChannelTable(int port);
 // Runs a script in a browser's page and returns its result.
 QVariant evaluate(velmora::WebBrowser* browser, const QString& script, int timeoutMs = 30000);
 
+// Runs a script from a player's click on the page (a click handler of the
+// page's own, then a real press): what it opens counts as the player's doing.
+bool runOnClick(velmora::WebBrowser* browser, const QString& script);
+
 // Adds a POST form aimed at action to the browser's page, with these text
 // fields, and submits it with a click on its button, as a player would.
 void submitForm(velmora::WebBrowser* browser, const QString& action,

@@ -209,7 +209,7 @@ TEST_F(Bridge, NewWindowsOfScriptAndDataAddressesRunNowhere)
             .arg(base));
     // A web page's new window afterwards: when its address has been reported,
     // the windows before it have had their first load.
-    run("window.open('" + base + "after'); 'ok'");
+    ASSERT_TRUE(runOnClick(launcher()->WebBrowser1, "window.open('" + base + "after');"));
     ASSERT_TRUE(waitUntil([&] { return asked.contains(base + "after"); }));
     run("fetch('/settle').then(function(){}); 'ok'");
     ASSERT_FALSE(server().waitForRequest("/settle").isEmpty());

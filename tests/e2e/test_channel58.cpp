@@ -25,8 +25,9 @@ TEST(Channel58, MessengerLinkReachesItsProgramAndNoOtherAddressOfItsKind)
 
     // The page's own new windows of messenger addresses hand nothing out; the
     // web address opened last marks the moment the others were decided.
-    evaluate(launcher()->WebBrowser1, "window.open('chatim://talk?uin=1'); window.open('othermsg://call?id=2'); "
-                                 "window.open('https://partner.example/after'); 'ok'");
+    for (const char* open : {"window.open('chatim://talk?uin=1');", "window.open('othermsg://call?id=2');",
+                             "window.open('https://partner.example/after');"})
+        ASSERT_TRUE(runOnClick(launcher()->WebBrowser1, QString::fromLatin1(open)));
     ASSERT_TRUE(waitUntil([&] { return opened.urls.size() >= 2; }));
     evaluate(launcher()->WebBrowser1, "'settled'");
     ASSERT_EQ(opened.urls.size(), 2);

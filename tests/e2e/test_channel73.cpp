@@ -193,8 +193,9 @@ TEST_F(Channel73, LinkButtonsOpenTheChannelsPagesOutsideTheClient)
         EXPECT_EQ(opened.urls.last().toString(), server().url(page));
     }
     // The page itself may not send local files or other programs' addresses out.
-    launcherScript("window.open('file:///etc/passwd'); window.open('chatim://talk?uin=1'); "
-                   "window.open('https://partner.example/news'); 'ok'");
+    for (const char* open : {"window.open('file:///etc/passwd');", "window.open('chatim://talk?uin=1');",
+                             "window.open('https://partner.example/news');"})
+        ASSERT_TRUE(runOnClick(launcher()->WebBrowser1, QString::fromLatin1(open)));
     EXPECT_TRUE(waitUntil([&] { return opened.urls.size() == 5; }));
     launcherScript("'settled'");
     ASSERT_EQ(opened.urls.size(), 5);

@@ -411,9 +411,12 @@ TEST_F(GameChannel73, NewWindowsOfTheGamePageGoOutOnlyForWebAddresses)
     const QStringList schemes = {"http", "https", "file", "chatim"};
     for (const QString& scheme : schemes)
         QDesktopServices::setUrlHandler(scheme, &opened, "open");
-    gameScript("window.open('file:///etc/passwd'); window.open(\"javascript:fetch('" + server().url("ran?by=game") +
-               "')\"); window.open('chatim://talk?uin=1'); window.open('https://partner.example/topup?from=game'); "
-               "'ok'");
+    // Each from a click of its own, as a player's clicks on the page's links.
+    for (const QString& open : {QStringLiteral("window.open('file:///etc/passwd');"),
+                                "window.open(\"javascript:fetch('" + server().url("ran?by=game") + "')\");",
+                                QStringLiteral("window.open('chatim://talk?uin=1');"),
+                                QStringLiteral("window.open('https://partner.example/topup?from=game');")})
+        ASSERT_TRUE(runOnClick(game()->WebBrowser1, open));
     ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }));
     gameScript("'settled'");
     ASSERT_EQ(opened.urls.size(), 1);

@@ -1,6 +1,7 @@
 // Login pages that flood the launcher with start-game navigations: by address,
 // by form and from hundreds of frames. The client stays up and the game window
 // ends on the last hand-off the engine let through.
+#include "browser/PageLimits.h"
 #include "browser/PageRecovery.h"
 #include "browser/WebBrowser.h"
 #include "game/GameForm.h"
@@ -8,6 +9,7 @@
 #include "launcher/LauncherRules.h"
 #include "tests/e2e/ClientHarness.h"
 
+#include <QDesktopServices>
 #include <QWebEnginePage>
 
 #include <gtest/gtest.h>
@@ -92,5 +94,55 @@ INSTANTIATE_TEST_SUITE_P(
         name.replace(QLatin1Char('.'), QString()).replace(QLatin1Char(' '), QString());
         return name.toStdString();
     });
+
+// Pages that flood the desktop with new windows or the log with console
+// messages: the desktop sees only what a player's click asked for, and the
+// log only a page's first few messages.
+class PageFlood : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(startClientOnLoginPage(73)); }
+    void TearDown() override { stopClient(); }
+};
+
+TEST_F(PageFlood, NewWindowsWithoutAClickNeverReachTheDesktopAndAClickOpensOnlyAFew)
+{
+    OpenedUrls opened;
+    for (const char* scheme : {"http", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &opened, "open");
+    const QString base = server().url("popup?n=");
+    WebBrowser* page = launcher()->WebBrowser1;
+    evaluate(page, "for (var i = 0; i < 200; ++i) window.open('" + base + "loop' + i); 'ok'");
+    evaluate(page, "var k = 0, t = setInterval(function () { window.open('" + base +
+                       "timer' + k); if (++k == 20) { clearInterval(t); fetch('/timer-done'); } }, 20); 'ok'");
+    ASSERT_FALSE(server().waitForRequest("/timer-done").isEmpty());
+    // One click whose handler asks for 200 windows.
+    ASSERT_TRUE(runOnClick(page, "for (var i = 0; i < 200; ++i) window.open('" + base + "click' + i);"));
+    ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }));
+    EXPECT_FALSE(waitUntil([&] { return opened.urls.size() > velmora::NewWindowGate::kPerGesture; }, 3000));
+    EXPECT_LE(opened.urls.size(), velmora::NewWindowGate::kPerGesture);
+    for (const QUrl& url : opened.urls)
+        EXPECT_TRUE(url.toString().contains("click")) << url.toString().toStdString();
+    for (const char* scheme : {"http", "https"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+int g_pageMessages = 0;
+
+TEST_F(PageFlood, ConsoleMessagesOfAPageInALoopStopAfterTheFirstFew)
+{
+    g_pageMessages = 0;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString&) {
+            if (context.category && QByteArray(context.category) == "js")
+                ++g_pageMessages;
+        });
+    evaluate(launcher()->WebBrowser1,
+             "for (var i = 0; i < 5000; ++i) console.error('flood ' + i); fetch('/console-done'); 'ok'");
+    ASSERT_FALSE(server().waitForRequest("/console-done").isEmpty());
+    evaluate(launcher()->WebBrowser1, "'settled'");
+    qInstallMessageHandler(previous);
+    EXPECT_GT(g_pageMessages, 0) << "the first few are kept";
+    EXPECT_LE(g_pageMessages, velmora::ConsoleLimit::kPerPage);
+}
 
 }  // namespace

@@ -115,3 +115,11 @@ TEST(NewWindows, LinkCellAddress)
 }
 
 }  // namespace
+
+TEST(ProfileNotice, TheUsualProfileIsQuietAnyOtherIsToldInChinese)
+{
+    EXPECT_TRUE(profileNotice(0).isEmpty());
+    EXPECT_TRUE(profileNotice(1).contains(QStringLiteral("第2份")));
+    EXPECT_TRUE(profileNotice(7).contains(QStringLiteral("第8份")));
+    EXPECT_TRUE(profileNotice(-1).contains(QStringLiteral("不会保存")));
+}
