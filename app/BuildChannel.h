@@ -3,4 +3,4 @@
 namespace velmora {
 // The partner channel fixed when this executable was linked.
 extern const int kBuildChannel;
-}
+}  // namespace velmora

@@ -28,15 +28,17 @@ ClientWindows::ClientWindows(int channel)
 
     // The hand-off: shown first, then loaded, each when the launcher says.
     connect(m_launcher, &TForm1::gameWindowWanted, m_game, [this] { m_game->show(); });
-    connect(m_launcher, &TForm1::gameRequested, m_game,
-            [this](int gameChannel, const NavigationRequest& request) { m_game->LoadGameRequest(gameChannel, request); });
+    connect(m_launcher, &TForm1::gameRequested, m_game, [this](int gameChannel, const NavigationRequest& request) {
+        m_game->LoadGameRequest(gameChannel, request);
+    });
     // The game page's new windows follow the launcher's rule for its own.
     connect(m_game, &TForm2::newWindowRequested, m_launcher, &TForm1::openNewWindow);
 
     // The game window's page process starts once the login page has loaded:
     // not during start-up, where it would slow the login page down, and not
     // at the hand-off, where the player would wait for it.
-    connect(m_launcher, &TForm1::loginPageLoaded, m_game, [this] { m_game->PreparePage(); }, Qt::QueuedConnection);
+    connect(
+        m_launcher, &TForm1::loginPageLoaded, m_game, [this] { m_game->PreparePage(); }, Qt::QueuedConnection);
 }
 
 ClientWindows::~ClientWindows()

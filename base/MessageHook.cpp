@@ -104,8 +104,7 @@ bool MessageHook::eventFilter(QObject* watched, QEvent* event)
         timestamp = e->timestamp();
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     // The toolkit hands one input event to the window, then to the focus
     // widget and its parents; the web view may pass a copy on again. Only

@@ -12,15 +12,15 @@ namespace velmora {
 // player. Without a home address: the page shown, but nothing on a blank page.
 inline QString RefreshTarget(const QString& locationUrl, const QString& homeAddress)
 {
-    const bool showsSomething =
-        !locationUrl.isEmpty() && !locationUrl.contains(QLatin1String("about:blank"), Qt::CaseSensitive);
+    const bool showsSomething = !locationUrl.isEmpty() &&
+                                !locationUrl.contains(QLatin1String("about:blank"), Qt::CaseSensitive);
     if (homeAddress.isEmpty())
         return showsSomething ? locationUrl : QString();
     const QUrl shown(locationUrl);
     const QUrl home(homeAddress);
     const bool web = shown.scheme() == QLatin1String("http") || shown.scheme() == QLatin1String("https");
-    const bool homeSite =
-        web && shown.scheme() == home.scheme() && shown.host() == home.host() && shown.port() == home.port();
+    const bool homeSite = web && shown.scheme() == home.scheme() && shown.host() == home.host() &&
+                          shown.port() == home.port();
     return showsSomething && homeSite ? locationUrl : homeAddress;
 }
 

@@ -78,9 +78,10 @@ bool handOff(int n)
         if (!waitUntil([&] {
                 return !launcher()->WebBrowser1->Busy() &&
                        evaluate(launcher()->WebBrowser1, QStringLiteral("location.href.endsWith('%1') && "
-                                                                   "document.readyState == 'complete' && "
-                                                                   "!!document.getElementById('login')")
-                                                        .arg(login)).toBool();
+                                                                        "document.readyState == 'complete' && "
+                                                                        "!!document.getElementById('login')")
+                                                             .arg(login))
+                           .toBool();
             })) {
             std::printf("hand-off %d: the login page never came\n", n);
             return false;
@@ -88,9 +89,11 @@ bool handOff(int n)
     }
     const QString gameAddress = server().url(QStringLiteral("game?n=%1").arg(n));
     // Sent only by a login page that is really there.
-    const QString submit = QStringLiteral(
-        "(function () { var f = document.getElementById('login'); if (!f || document.readyState != 'complete') "
-        "return 'wait'; f.action = 'client://loadgame|%1'; f.submit(); return 'sent'; })()").arg(gameAddress);
+    const QString submit =
+        QStringLiteral(
+            "(function () { var f = document.getElementById('login'); if (!f || document.readyState != 'complete') "
+            "return 'wait'; f.action = 'client://loadgame|%1'; f.submit(); return 'sent'; })()")
+            .arg(gameAddress);
     if (!waitUntil([&] { return evaluate(launcher()->WebBrowser1, submit).toString() == QLatin1String("sent"); })) {
         std::printf("hand-off %d: the login page never took the form\n", n);
         return false;
@@ -117,8 +120,8 @@ long settledPss()
 
 TEST(HandOffMemory, After200AgainstAfterTheFirst)
 {
-    const int count = qEnvironmentVariableIntValue("VELMORA_HANDOFFS") > 0
-                          ? qEnvironmentVariableIntValue("VELMORA_HANDOFFS") : 200;
+    const int count =
+        qEnvironmentVariableIntValue("VELMORA_HANDOFFS") > 0 ? qEnvironmentVariableIntValue("VELMORA_HANDOFFS") : 200;
     ASSERT_TRUE(startClientOnLoginPage(73));
     ASSERT_TRUE(handOff(1));
     const long first = settledPss();
@@ -129,8 +132,8 @@ TEST(HandOffMemory, After200AgainstAfterTheFirst)
     }
     const long last = settledPss();
     const double change = 100.0 * double(last - first) / double(first);
-    std::printf("PSS after hand-off 1: %.1f MiB; after hand-off %d: %.1f MiB; change %+.1f %%\n", first / 1024.0,
-                count, last / 1024.0, change);
+    std::printf("PSS after hand-off 1: %.1f MiB; after hand-off %d: %.1f MiB; change %+.1f %%\n", first / 1024.0, count,
+                last / 1024.0, change);
     EXPECT_LE(change, 10.0);
     stopClient();
 }

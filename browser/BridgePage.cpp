@@ -22,10 +22,13 @@ BridgePage::BridgePage(QWebEngineProfile* profile, WebBrowser* owner) : QWebEngi
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
         const QUrl url = request.requestedUrl();
         const bool userInitiated = request.isUserInitiated();
-        QMetaObject::invokeMethod(m_owner, [owner = QPointer<WebBrowser>(m_owner), url, userInitiated] {
+        QMetaObject::invokeMethod(
+            m_owner,
+            [owner = QPointer<WebBrowser>(m_owner), url, userInitiated] {
             if (owner)
                 owner->onNewWindowAddress(url, userInitiated);
-        }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -34,8 +37,7 @@ bool BridgePage::acceptNavigationRequest(const QUrl& url, NavigationType type, b
     return m_owner->acceptNavigation(url, int(type), isMainFrame);
 }
 
-bool BridgePage::javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& defaultValue,
-                                  QString* result)
+bool BridgePage::javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& defaultValue, QString* result)
 {
     if (const std::optional<QString> message = bridgePromptMessage(msg, bridgeToken()))
         return m_owner->bridgeMessage(*message, result);
@@ -56,8 +58,8 @@ bool BridgePage::javaScriptConfirm(const QUrl& origin, const QString& msg)
     return m_owner->dialogs()->run(kind, origin, msg, QString(), nullptr);
 }
 
-void BridgePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
-                                          int lineNumber, const QString& sourceID)
+void BridgePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                          const QString& sourceID)
 {
     // What reaches the log is limited: a page could otherwise fill the disk.
     if (m_owner->admitConsoleMessage())

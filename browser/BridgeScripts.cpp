@@ -77,9 +77,10 @@ QWebEngineScript newWindowGuardScript()
 
 QString frameLoadScript(const QString& frame, const QString& address, bool replace)
 {
-    return QStringLiteral("(function(n,u,r){var w=window.frames[n];"
-                          "if(!w||w===window)return false;"
-                          "if(r)w.location.replace(u);else w.location.href=u;return true;})(%1,%2,%3)")
+    return QStringLiteral(
+               "(function(n,u,r){var w=window.frames[n];"
+               "if(!w||w===window)return false;"
+               "if(r)w.location.replace(u);else w.location.href=u;return true;})(%1,%2,%3)")
         .arg(jsString(frame), jsString(address), replace ? QStringLiteral("true") : QStringLiteral("false"));
 }
 

@@ -12,15 +12,13 @@ bool isUnicodeCharset(const QString& charset)
 {
     const QString c = charset.trimmed().toLower();
     // Forms of UTF-16 pages are submitted as UTF-8.
-    return c.isEmpty() || c == QLatin1String("utf-8") || c == QLatin1String("utf8") || c.startsWith(QLatin1String("utf-16"));
+    return c.isEmpty() || c == QLatin1String("utf-8") || c == QLatin1String("utf8") ||
+           c.startsWith(QLatin1String("utf-16"));
 }
 
 class Converter {
 public:
-    explicit Converter(const QString& charset)
-        : m_cd(iconv_open(charset.trimmed().toLatin1().constData(), "UTF-8"))
-    {
-    }
+    explicit Converter(const QString& charset) : m_cd(iconv_open(charset.trimmed().toLatin1().constData(), "UTF-8")) {}
     ~Converter()
     {
         if (valid())
@@ -120,9 +118,10 @@ EncodedForm encodeForm(const QString& enctype, const QString& charset, const QLi
             result.body += "Content-Disposition: form-data; name=\"" +
                            escapeMultipartName(encodeInCharset(entry.name, charset)) + "\"";
             if (entry.isFile) {
-                result.body += "; filename=\"" + escapeMultipartName(encodeInCharset(entry.fileName, charset)) + "\"\r\n";
-                result.body += "Content-Type: " +
-                               (entry.fileType.isEmpty() ? QByteArray("application/octet-stream") : entry.fileType.toLatin1());
+                result.body +=
+                    "; filename=\"" + escapeMultipartName(encodeInCharset(entry.fileName, charset)) + "\"\r\n";
+                result.body += "Content-Type: " + (entry.fileType.isEmpty() ? QByteArray("application/octet-stream")
+                                                                            : entry.fileType.toLatin1());
             }
             result.body += "\r\n\r\n";
             if (!entry.isFile)

@@ -43,7 +43,7 @@ bool isFrameName(const QString& target)
 {
     if (target.isEmpty())
         return false;
-    static const QStringList keywords = {QStringLiteral("_self"), QStringLiteral("_top"), QStringLiteral("_parent"),
+    static const QStringList keywords = {QStringLiteral("_self"),  QStringLiteral("_top"),  QStringLiteral("_parent"),
                                          QStringLiteral("_blank"), QStringLiteral("_main"), QStringLiteral("_search"),
                                          QStringLiteral("_media")};
     return !keywords.contains(target, Qt::CaseInsensitive);

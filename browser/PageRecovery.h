@@ -30,10 +30,10 @@ public:
 
     // Reports from the browser.
     void pageDied();
-    void loadRequested();   // a load was asked for (it revives the page)
-    void loadDropped();     // ... and then never started
+    void loadRequested();  // a load was asked for (it revives the page)
+    void loadDropped();    // ... and then never started
     void loadStarted();
-    void loadStopped();     // aborted: no new document
+    void loadStopped();                    // aborted: no new document
     void loadFinished(bool processAlive);  // a document (page or error page) came
 
     bool pageDead() const { return m_dead; }

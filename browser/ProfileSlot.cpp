@@ -20,7 +20,9 @@ std::unique_ptr<ProfileSlot> ProfileSlot::claim(const QString& folder, int slotC
     for (int slot = 0; slot < slotCount; ++slot) {
         const QString file = QDir(folder).filePath(nameOf(slot) + QStringLiteral(".lock"));
         if (std::unique_ptr<sys::FileLock> lock = sys::FileLock::tryLock(file.toStdString())) {
-            lock->note(QStringLiteral("%1\n%2\n").arg(QCoreApplication::applicationPid()).arg(QSysInfo::machineHostName())
+            lock->note(QStringLiteral("%1\n%2\n")
+                           .arg(QCoreApplication::applicationPid())
+                           .arg(QSysInfo::machineHostName())
                            .toStdString());
             return std::unique_ptr<ProfileSlot>(new ProfileSlot(slot, std::move(lock)));
         }

@@ -52,7 +52,8 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
     m_operations = new PageOperations(this);
     m_dialogs = new PageDialogs(this);
     // A plain navigation: a page that was the answer to a POST comes back by GET.
-    m_recovery = new PageRecovery(this, [this] { Navigate(CurrentAddress()); }, [this] { Stop(); });
+    m_recovery = new PageRecovery(
+        this, [this] { Navigate(CurrentAddress()); }, [this] { Stop(); });
     attachPage(new BridgePage(BrowserProfile::shared(), this));
 }
 
@@ -125,9 +126,7 @@ void WebBrowser::Navigate(const NavigationRequest& request)
 
 void WebBrowser::Stop()
 {
-    m_operations->perform([this] {
-        m_page->triggerAction(QWebEnginePage::Stop);
-    });
+    m_operations->perform([this] { m_page->triggerAction(QWebEnginePage::Stop); });
 }
 
 QString WebBrowser::LocationURL() const
@@ -176,10 +175,13 @@ void WebBrowser::startNavigation(NavigationRequest request)
         // navigation (with its error page) under the address as given.
         if (!url.isEmpty()) {
             QPointer<WebBrowser> self(this);
-            QMetaObject::invokeMethod(this, [self, url] {
+            QMetaObject::invokeMethod(
+                this,
+                [self, url] {
                 if (self)
                     self->raiseNavigateComplete(url);
-            }, Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
         }
         m_recovery->loadDropped();
         return;
@@ -406,8 +408,9 @@ void WebBrowser::onNewWindowAddress(const QUrl& url, bool userInitiated)
     // A page may not flood the desktop: its windows need a player's click.
     if (!m_newWindows.admit(userInitiated, m_clock.elapsed())) {
         if (m_newWindows.takeFirstRefusal())
-            qInfo("velmora: a page asked for a new window without a player's click; refused (further refusals are "
-                  "counted)");
+            qInfo(
+                "velmora: a page asked for a new window without a player's click; refused (further refusals are "
+                "counted)");
         return;
     }
     m_operations->raise([&] {

@@ -33,8 +33,7 @@ QFont DialogFont()
     // keeps the captions within their boxes.
     const QStringList installed = QFontDatabase::families();
     QString family = QStringLiteral("Tahoma");
-    if (!installed.contains(family, Qt::CaseInsensitive)
-        && installed.contains(QStringLiteral("Noto Sans CJK SC")))
+    if (!installed.contains(family, Qt::CaseInsensitive) && installed.contains(QStringLiteral("Noto Sans CJK SC")))
         family = QStringLiteral("Noto Sans CJK SC");
     QFont font(family);
     font.setPixelSize(16);
@@ -47,8 +46,7 @@ QFont DialogFont()
 // lines need, so a wider substitute font wraps instead of being cut off.
 class WrappedLabel : public QLabel {
 public:
-    WrappedLabel(const QString& text, QWidget* parent, const QRect& place)
-        : QLabel(text, parent)
+    WrappedLabel(const QString& text, QWidget* parent, const QRect& place) : QLabel(text, parent)
     {
         setWordWrap(true);
         setGeometry(place);
@@ -101,9 +99,7 @@ public:
 // everything back as it was afterwards, also when a step throws.
 class BusyScope {
 public:
-    BusyScope(QWidget* dialog, std::initializer_list<QWidget*> inputs)
-        : FDialog(dialog)
-        , FFocus(dialog->focusWidget())
+    BusyScope(QWidget* dialog, std::initializer_list<QWidget*> inputs) : FDialog(dialog), FFocus(dialog->focusWidget())
     {
         for (QWidget* w : inputs)
             FInputs.push_back({w, w->isEnabled()});
@@ -133,9 +129,8 @@ private:
 }  // namespace
 
 TForm3::TForm3(QWidget* owner)
-    : QDialog(owner,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                  | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::MSWindowsFixedSizeDialogHint)
 {
     setWindowTitle(QStringLiteral("清理缓存"));
     setFixedSize(330, 337);
@@ -165,10 +160,9 @@ TForm3::TForm3(QWidget* owner)
     ListBox1->setItemDelegate(new FixedHeightDelegate(ListBox1));
     ListBox1->setUniformItemSizes(true);
 
-    Label1 = new WrappedLabel(QStringLiteral("该操作会删除缓存中所有的文件和状态，是否继续清理缓存？"),
-                              this, QRect(23, 76, 288, 38));
-    Label2 = new WrappedLabel(QStringLiteral("若继续，在输入框中输入\"YES\":"), this,
-                              QRect(23, 120, 222, 19));
+    Label1 = new WrappedLabel(QStringLiteral("该操作会删除缓存中所有的文件和状态，是否继续清理缓存？"), this,
+                              QRect(23, 76, 288, 38));
+    Label2 = new WrappedLabel(QStringLiteral("若继续，在输入框中输入\"YES\":"), this, QRect(23, 120, 222, 19));
 
     setTabOrder(CheckBox2, CheckBox1);
     setTabOrder(CheckBox1, Edit1);

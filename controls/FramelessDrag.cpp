@@ -12,8 +12,8 @@ bool FramelessDrag::press(FrameHit hit, QPoint globalPos)
     if (hit == FrameHit::Nowhere)
         return false;
     if (QWindow* window = m_window->windowHandle()) {
-        const bool systemTookIt =
-            hit == FrameHit::Caption ? window->startSystemMove() : window->startSystemResize(edgesOf(hit));
+        const bool systemTookIt = hit == FrameHit::Caption ? window->startSystemMove()
+                                                           : window->startSystemResize(edgesOf(hit));
         if (systemTookIt)
             return true;
     }

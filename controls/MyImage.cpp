@@ -13,8 +13,7 @@ QPoint pixelOf(const QPointF& pos)
 }
 }  // namespace
 
-TGraphicControl1::TGraphicControl1(QWidget* owner)
-    : PictureControl(owner)
+TGraphicControl1::TGraphicControl1(QWidget* owner) : PictureControl(owner)
 {
     // Presses must not reach the window below: a press on a title-bar button
     // would otherwise start dragging the window.
@@ -86,15 +85,13 @@ void TGraphicControl1::Button1MouseLeave(QObject*)
     drawBmp(FSkinNormal);
 }
 
-void TGraphicControl1::Button1MouseDown(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers,
-                                        int, int)
+void TGraphicControl1::Button1MouseDown(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int, int)
 {
     if (Button == Qt::LeftButton)
         drawBmp(FSkinDown);
 }
 
-void TGraphicControl1::Button1MouseUp(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers,
-                                      int X, int Y)
+void TGraphicControl1::Button1MouseUp(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
 {
     drawBmp(FSkinOver);
     if (Button == Qt::LeftButton && OnClick && InClickArea(FSkinNormal, X, Y))

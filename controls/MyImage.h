@@ -47,10 +47,8 @@ public:
 
     void Button1MouseEnter(QObject* Sender);
     void Button1MouseLeave(QObject* Sender);
-    void Button1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
-                          int X, int Y);
-    void Button1MouseUp(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
-                        int X, int Y);
+    void Button1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void Button1MouseUp(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
 
     // Whether a release at (x, y), relative to the button, lies in the click
     // area: the normal picture's rectangle including its right and bottom

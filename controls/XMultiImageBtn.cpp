@@ -11,8 +11,7 @@ namespace {
 constexpr int kDefaultSize = 105;
 }  // namespace
 
-XMultiImageBtn::XMultiImageBtn(QWidget* owner)
-    : PictureControl(owner)
+XMultiImageBtn::XMultiImageBtn(QWidget* owner) : PictureControl(owner)
 {
     setAttribute(Qt::WA_NoMousePropagation);
     // drawBMP covers the whole client area.

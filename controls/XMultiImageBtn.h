@@ -44,10 +44,8 @@ public:
 
     void OnMouseOverHandle(QObject* Sender);
     void OnMouseOutHandle(QObject* Sender);
-    void OnMouseDownHandle(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
-                           int X, int Y);
-    void OnMouseUpHandle(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
-                         int X, int Y);
+    void OnMouseDownHandle(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void OnMouseUpHandle(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
 
     // The composition drawBMP shows, for a control of the given size.
     static QImage Compose(const QImage& picture, const QSize& size, const QColor& buttonFace);

@@ -17,10 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace velmora;
     fuzz::Input in(data, size);
-    static const char* const kTypes[] = {"application/x-www-form-urlencoded", "multipart/form-data", "text/plain",
-                                         "", "MULTIPART/FORM-DATA "};
-    static const char* const kCharsets[] = {"UTF-8", "GBK", "gb18030", "Big5", "Shift_JIS", "EUC-KR",
-                                            "ISO-2022-JP", "windows-1252", "ISO-8859-1", "UTF-16LE", "KOI8-R", ""};
+    static const char* const kTypes[] = {"application/x-www-form-urlencoded", "multipart/form-data", "text/plain", "",
+                                         "MULTIPART/FORM-DATA "};
+    static const char* const kCharsets[] = {"UTF-8",      "GBK",      "gb18030",     "Big5",
+                                            "Shift_JIS",  "EUC-KR",   "ISO-2022-JP", "windows-1252",
+                                            "ISO-8859-1", "UTF-16LE", "KOI8-R",      ""};
     const QString enctype = QLatin1String(kTypes[in.byte() % 5]);
     const QString charset = QLatin1String(kCharsets[in.byte() % 12]);
     QList<FormEntry> entries;

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(options.fillWorkArea == url.contains(QLatin1String("windowsize=max")));
     // F5 never loads anything but the page shown or the home address.
     const QString home = QStringLiteral("http://g.example/game");
-    FUZZ_CHECK(RefreshTarget(url, QString()).isEmpty() == (url.isEmpty() || url.contains(QLatin1String("about:blank"))));
+    FUZZ_CHECK(RefreshTarget(url, QString()).isEmpty() ==
+               (url.isEmpty() || url.contains(QLatin1String("about:blank"))));
     const QString target = RefreshTarget(url, home);
     FUZZ_CHECK(target == home || target == url);
 
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(r.fillsWorkArea == fills);
 
     const FrameHit hit = FrameHitTest(x, y, left, top, width, height, fills);
-    FUZZ_CHECK(hit == FrameHit::Nowhere || hit == FrameHit::Caption || (int(hit) >= int(FrameHit::Left) && int(hit) <= int(FrameHit::BottomRight)));
+    FUZZ_CHECK(hit == FrameHit::Nowhere || hit == FrameHit::Caption ||
+               (int(hit) >= int(FrameHit::Left) && int(hit) <= int(FrameHit::BottomRight)));
     FUZZ_CHECK((edgesOf(hit) == Qt::Edges()) == (hit == FrameHit::Nowhere || hit == FrameHit::Caption));
 
     // The pieces lie side by side from 0, none wider than the texture.

@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(raw.startsWith(kLinkScriptPrefix));
 
     const FrameHit hit = launcherHitTest(x, y, window);
-    FUZZ_CHECK(hit == FrameHit::Nowhere || hit == FrameHit::Caption || hit == FrameHit::Right || hit == FrameHit::Bottom || hit == FrameHit::BottomRight);
+    FUZZ_CHECK(hit == FrameHit::Nowhere || hit == FrameHit::Caption || hit == FrameHit::Right ||
+               hit == FrameHit::Bottom || hit == FrameHit::BottomRight);
     return 0;
 }

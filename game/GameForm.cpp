@@ -21,9 +21,9 @@ using namespace velmora::game;
 
 namespace {
 
-const QColor kMaroon(0x80, 0x00, 0x00);            // title bar
-const QColor kBehindPage(0x00, 0x00, 0x00);        // the form's clInfoText
-const QColor kPageTitleText(0xFF, 0xFF, 0xE1);     // the form's clInfoBk
+const QColor kMaroon(0x80, 0x00, 0x00);         // title bar
+const QColor kBehindPage(0x00, 0x00, 0x00);     // the form's clInfoText
+const QColor kPageTitleText(0xFF, 0xFF, 0xE1);  // the form's clInfoBk
 
 QImage picture(const char* path)
 {
@@ -392,4 +392,3 @@ void TForm2::GraphicControl15Click(QObject* Sender)
 {
     SetWindowMode(0);
 }
-

@@ -43,13 +43,13 @@ public:
     ~TForm2() override;
 
     // --- components ---
-    QWidget* Panel1 = nullptr;   // title bar
-    QWidget* Panel2 = nullptr;   // holds the browser
+    QWidget* Panel1 = nullptr;  // title bar
+    QWidget* Panel2 = nullptr;  // holds the browser
     velmora::WebBrowser* WebBrowser1 = nullptr;
     TGraphicControl1* GraphicControl11 = nullptr;  // close
     TGraphicControl1* GraphicControl12 = nullptr;  // maximise
-    QWidget* Panel3 = nullptr;   // title-bar buttons
-    QMenu* PopupMenu1 = nullptr; // window menu
+    QWidget* Panel3 = nullptr;                     // title-bar buttons
+    QMenu* PopupMenu1 = nullptr;                   // window menu
     QAction* N1 = nullptr;
     QAction* N2 = nullptr;
     QAction* N3 = nullptr;
@@ -57,15 +57,15 @@ public:
     QAction* N5 = nullptr;
     TGraphicControl1* GraphicControl13 = nullptr;  // minimise
     QSystemTrayIcon* TrayIcon1 = nullptr;
-    QMenu* PopupMenu2 = nullptr; // tray menu
+    QMenu* PopupMenu2 = nullptr;  // tray menu
     QAction* N6 = nullptr;
     QAction* N7 = nullptr;
     TGraphicControl1* GraphicControl14 = nullptr;  // window menu
     TGraphicControl1* GraphicControl15 = nullptr;  // restore
-    QLabel* Image1 = nullptr;    // logo
-    QWidget* Panel4 = nullptr;   // left part of the title bar
-    QLabel* Label1 = nullptr;    // page title
-    QLabel* Image2 = nullptr;    // strip behind the page title
+    QLabel* Image1 = nullptr;                      // logo
+    QWidget* Panel4 = nullptr;                     // left part of the title bar
+    QLabel* Label1 = nullptr;                      // page title
+    QLabel* Image2 = nullptr;                      // strip behind the page title
 
     // --- state ---
     quint32 LastTitlePaintTick = 0;
@@ -169,8 +169,8 @@ private:
 
     velmora::FramelessDrag m_drag{this};
 
-    bool m_placed = false;      // bounds set by code or the first show
-    bool m_ending = false;      // our own close on the way out
+    bool m_placed = false;  // bounds set by code or the first show
+    bool m_ending = false;  // our own close on the way out
     bool m_minimizedForTray = false;
     bool m_trimScheduled = false;  // freed memory goes back to the system shortly
     QImage m_titleTexture;

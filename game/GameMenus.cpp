@@ -122,4 +122,3 @@ void TForm2::closeEvent(QCloseEvent* event)
     event->accept();
     FinishEnding();
 }
-

@@ -31,15 +31,10 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
             Panel1DblClick(Panel1);
         return true;
     }
-    case QEvent::MouseMove:
-        return m_drag.move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-    case QEvent::MouseButtonRelease:
-        return m_drag.release();
-    case QEvent::FocusIn:
-        Panel1Enter(Panel1);
-        return false;
-    default:
-        return false;
+    case QEvent::MouseMove: return m_drag.move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    case QEvent::MouseButtonRelease: return m_drag.release();
+    case QEvent::FocusIn: Panel1Enter(Panel1); return false;
+    default: return false;
     }
 }
 

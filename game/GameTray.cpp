@@ -21,9 +21,7 @@ void TForm2::AEMessage(MSG& msg, bool& handled)
         return;
     // Keys reach the page by normal delivery; only the hot keys are taken here.
     switch (msg.wParam) {
-    case VK_RETURN:
-        handled = false;
-        break;
+    case VK_RETURN: handled = false; break;
     case VK_F5:
         RefreshGame();
         handled = true;
@@ -37,8 +35,7 @@ void TForm2::AEMessage(MSG& msg, bool& handled)
             handled = true;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -110,8 +110,8 @@ void TForm1::createComponents(const LauncherPictures& pictures)
     GraphicControl13 =
         makeSkinButton(Btn_KSCZ_Panel, QSize(130, 60), pictures, pic::kTopUpNormal, pic::kTopUpOver, pic::kTopUpDown);
     Panel2 = makePanel(this, QRect(785, 104, 130, 60), clBtnText);
-    GraphicControl14 = makeSkinButton(Panel2, QSize(130, 60), pictures, pic::kServiceNormal, pic::kServiceOver,
-                                      pic::kServiceDown);
+    GraphicControl14 =
+        makeSkinButton(Panel2, QSize(130, 60), pictures, pic::kServiceNormal, pic::kServiceOver, pic::kServiceDown);
     Panel3 = makePanel(this, QRect(915, 104, 130, 60), clBtnText);
     GraphicControl15 =
         makeSkinButton(Panel3, QSize(130, 60), pictures, pic::kForumNormal, pic::kForumOver, pic::kForumDown);
@@ -205,11 +205,10 @@ void TForm1::CreateShortcut()
 void TForm1::updateShape(const QImage& background)
 {
     QRegion shape(QBitmap::fromImage(background.createAlphaMask()));
-    for (QWidget* child : {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Panel_CloseBtn),
-                           static_cast<QWidget*>(Btn_YXGW_Panel), static_cast<QWidget*>(Btn_KSCZ_Panel),
-                           static_cast<QWidget*>(Panel2), static_cast<QWidget*>(Panel3),
-                           static_cast<QWidget*>(Label1), static_cast<QWidget*>(Edit1),
-                           static_cast<QWidget*>(Button1)}) {
+    for (QWidget* child :
+         {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Panel_CloseBtn), static_cast<QWidget*>(Btn_YXGW_Panel),
+          static_cast<QWidget*>(Btn_KSCZ_Panel), static_cast<QWidget*>(Panel2), static_cast<QWidget*>(Panel3),
+          static_cast<QWidget*>(Label1), static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Button1)}) {
         if (!child->isHidden())
             shape += child->geometry();
     }

@@ -28,9 +28,7 @@ struct TForm1::HandOff {
 void TForm1::handOff(const HandOff& steps, const NavigationRequest& request)
 {
     switch (steps.page) {
-    case HandOff::Page::Stop:
-        WebBrowser1->Stop();
-        break;
+    case HandOff::Page::Stop: WebBrowser1->Stop(); break;
     case HandOff::Page::StopThenBlank:
         WebBrowser1->Stop();
         WebBrowser1->Navigate(kBlank);
@@ -65,16 +63,13 @@ void TForm1::WebBrowser1BeforeNavigate2(QObject*, NavigationRequest& request, bo
     const BeforeNavigateRule rule = velmora::beforeNavigateRule(ChannelNo, address);
     if (rule == BeforeNavigateRule::None)
         return;
-    const QString gameAddress =
-        rule == BeforeNavigateRule::LoadGamePrefix ? velmora::cutGameAddress(address) : address;
+    const QString gameAddress = rule == BeforeNavigateRule::LoadGamePrefix ? velmora::cutGameAddress(address) : address;
     // Not a web address: the start of the game is refused, not handed on.
     Cancel = true;
     if (!velmora::isLoadableGameAddress(gameAddress))
         return;
     switch (rule) {
-    case BeforeNavigateRule::Channel1GameName:
-        handOff({Page::Stop, true, true}, request);
-        break;
+    case BeforeNavigateRule::Channel1GameName: handOff({Page::Stop, true, true}, request); break;
     case BeforeNavigateRule::Channel17ClientPc:
         handOff({Page::StopThenBlank, true, true}, NavigationRequest::get(address));
         break;
@@ -85,8 +80,7 @@ void TForm1::WebBrowser1BeforeNavigate2(QObject*, NavigationRequest& request, bo
     case BeforeNavigateRule::OpenMode:
         handOff({Page::BlankThenStop, true, false}, NavigationRequest::get(address));
         break;
-    case BeforeNavigateRule::None:
-        break;
+    case BeforeNavigateRule::None: break;
     }
 }
 
@@ -113,7 +107,6 @@ void TForm1::WebBrowser1NavigateComplete2(QObject*, const QString& URL)
             handOff({Page::BlankThenStop, false, false}, NavigationRequest::get(gameAddress));
         break;
     }
-    case NavigateCompleteRule::None:
-        break;
+    case NavigateCompleteRule::None: break;
     }
 }

@@ -43,10 +43,10 @@ void TForm1::WebBrowser1DownloadComplete(QObject*)
 {
     if (ChannelNo != velmora::channels::kLoginWithoutScrollBars || WebBrowser1->Busy())
         return;
-    RunPageScript(QStringLiteral(
-        "(function(){var d=document;"
-        "var root=String(d.compatMode).toLowerCase()==='css1compat'?d.documentElement:d.body;"
-        "if(root&&root.style)root.style.overflow='hidden';})();"));
+    RunPageScript(
+        QStringLiteral("(function(){var d=document;"
+                       "var root=String(d.compatMode).toLowerCase()==='css1compat'?d.documentElement:d.body;"
+                       "if(root&&root.style)root.style.overflow='hidden';})();"));
 }
 
 // Stub: the launcher shows no title.
@@ -65,10 +65,22 @@ void runLink(TForm1* form, velmora::LinkColumn column)
 }
 }  // namespace
 
-void TForm1::GraphicControl1Click(QObject*) { runLink(this, velmora::LinkColumn::Site); }
-void TForm1::GraphicControl13Click(QObject*) { runLink(this, velmora::LinkColumn::TopUp); }
-void TForm1::GraphicControl14Click(QObject*) { runLink(this, velmora::LinkColumn::Service); }
-void TForm1::GraphicControl15Click(QObject*) { runLink(this, velmora::LinkColumn::Forum); }
+void TForm1::GraphicControl1Click(QObject*)
+{
+    runLink(this, velmora::LinkColumn::Site);
+}
+void TForm1::GraphicControl13Click(QObject*)
+{
+    runLink(this, velmora::LinkColumn::TopUp);
+}
+void TForm1::GraphicControl14Click(QObject*)
+{
+    runLink(this, velmora::LinkColumn::Service);
+}
+void TForm1::GraphicControl15Click(QObject*)
+{
+    runLink(this, velmora::LinkColumn::Forum);
+}
 
 void TForm1::openNewWindow(const QString& address)
 {
@@ -100,7 +112,6 @@ void TForm1::AEMessage(velmora::MSG& msg, bool& handled)
         if (msg.hwnd && msg.hwnd != WebBrowser1 && WebBrowser1->isAncestorOf(msg.hwnd))
             handled = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }

@@ -13,7 +13,7 @@ BeforeNavigateRule beforeNavigateRule(int channel, const QString& address)
 {
     if (channel == channels::kStartsOnGameName)
         return address.contains(QLatin1String(kGameShortName)) ? BeforeNavigateRule::Channel1GameName
-                                                                : BeforeNavigateRule::None;
+                                                               : BeforeNavigateRule::None;
     if (channel == channels::kSendsAdapterAddress)
         return address.contains(QLatin1String(kClientPc)) ? BeforeNavigateRule::Channel17ClientPc
                                                           : BeforeNavigateRule::None;
@@ -30,7 +30,7 @@ NavigateCompleteRule navigateCompleteRule(int channel, bool firstBlankPending, c
         return NavigateCompleteRule::Placeholder;
     if (channel == channels::kStartsOnGameName)
         return address.contains(QLatin1String(kGameShortName)) ? NavigateCompleteRule::Channel1GameName
-                                                                : NavigateCompleteRule::None;
+                                                               : NavigateCompleteRule::None;
     return address.contains(QLatin1String(kLoadGameTest)) ? NavigateCompleteRule::LoadGamePrefix
                                                           : NavigateCompleteRule::None;
 }
@@ -98,7 +98,8 @@ QString profileNotice(int slot)
         return QString();
     if (slot < 0)
         return QStringLiteral("已有多个客户端在运行，本窗口的登录状态在退出后不会保存。");
-    return QStringLiteral("另一个客户端正在使用常用的登录资料，本窗口使用第%1份登录资料：这里登录的账号与常用的分开保存。")
+    return QStringLiteral(
+               "另一个客户端正在使用常用的登录资料，本窗口使用第%1份登录资料：这里登录的账号与常用的分开保存。")
         .arg(slot + 1);
 }
 

@@ -17,15 +17,15 @@ inline constexpr int kLoadGamePrefixLength = 18;  // "client://loadgame|"
 
 enum class BeforeNavigateRule {
     None,
-    Channel1GameName,  // channel 1: "vlmr", full request, address unchanged
-    Channel17ClientPc, // channel 17: "client=pc", plain address
-    LoadGamePrefix,    // other channels: start-game prefix, full request, address cut
-    OpenMode,          // other channels: "openmode=1", plain address
+    Channel1GameName,   // channel 1: "vlmr", full request, address unchanged
+    Channel17ClientPc,  // channel 17: "client=pc", plain address
+    LoadGamePrefix,     // other channels: start-game prefix, full request, address cut
+    OpenMode,           // other channels: "openmode=1", plain address
 };
 
 enum class NavigateCompleteRule {
     None,
-    Placeholder,       // the first completed blank page gets the loading text
+    Placeholder,  // the first completed blank page gets the loading text
     Channel1GameName,
     LoadGamePrefix,
 };

@@ -17,9 +17,8 @@ LauncherPictures decodeLauncherPictures()
                          .convertToFormat(QImage::Format_ARGB32)
                          .scaled(kClientWidth, kClientHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     for (const char* path : {pic::kCloseNormal, pic::kCloseOver, pic::kCloseDown, pic::kSiteNormal, pic::kSiteOver,
-                             pic::kSiteDown, pic::kTopUpNormal, pic::kTopUpOver, pic::kTopUpDown,
-                             pic::kServiceNormal, pic::kServiceOver, pic::kServiceDown, pic::kForumNormal,
-                             pic::kForumOver, pic::kForumDown})
+                             pic::kSiteDown, pic::kTopUpNormal, pic::kTopUpOver, pic::kTopUpDown, pic::kServiceNormal,
+                             pic::kServiceOver, pic::kServiceDown, pic::kForumNormal, pic::kForumOver, pic::kForumDown})
         out.skins.insert(QString::fromLatin1(path), QImage(QString::fromLatin1(path)));
     return out;
 }

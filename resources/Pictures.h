@@ -7,7 +7,7 @@
 namespace velmora::pictures {
 
 // Launcher window
-inline constexpr const char* kBackground = ":/launcher/background.png";  // 1115 x 691, palette, binary alpha
+inline constexpr const char* kBackground = ":/launcher/background.png";     // 1115 x 691, palette, binary alpha
 inline constexpr const char* kCloseNormal = ":/launcher/close_normal.bmp";  // 36 x 36
 inline constexpr const char* kCloseOver = ":/launcher/close_over.bmp";
 inline constexpr const char* kCloseDown = ":/launcher/close_down.bmp";
@@ -25,9 +25,9 @@ inline constexpr const char* kForumOver = ":/launcher/forum_over.bmp";
 inline constexpr const char* kForumDown = ":/launcher/forum_down.bmp";
 
 // Game window title bar
-inline constexpr const char* kLogo = ":/game/logo.png";            // 148 x 30
-inline constexpr const char* kTitleStrip = ":/game/strip.png";     // 9 x 30, stretched behind the page title
-inline constexpr const char* kTitleTexture = ":/game/titlebar.bmp";  // 70 x 30, tiled across the title bar
+inline constexpr const char* kLogo = ":/game/logo.png";               // 148 x 30
+inline constexpr const char* kTitleStrip = ":/game/strip.png";        // 9 x 30, stretched behind the page title
+inline constexpr const char* kTitleTexture = ":/game/titlebar.bmp";   // 70 x 30, tiled across the title bar
 inline constexpr const char* kMenuNormal = ":/game/menu_normal.bmp";  // title-bar buttons: 30 x 30
 inline constexpr const char* kMenuOver = ":/game/menu_over.bmp";
 inline constexpr const char* kMenuDown = ":/game/menu_down.bmp";

@@ -45,8 +45,7 @@ bool WriteDesktopLinkIn(const std::filesystem::path& desktopDir, const std::file
 #ifndef _WIN32
 // XDG desktop folder: XDG_DESKTOP_DIR from <configHome>/user-dirs.dirs, else
 // <home>/Desktop.
-std::filesystem::path DesktopDirectoryFor(const std::filesystem::path& home,
-                                          const std::filesystem::path& configHome);
+std::filesystem::path DesktopDirectoryFor(const std::filesystem::path& home, const std::filesystem::path& configHome);
 
 // The Exec= value that starts `program` with no arguments, quoted and escaped
 // for a desktop entry file. Empty if the path is not valid UTF-8.

@@ -99,10 +99,9 @@ QFont makeFont(const char* family, double pixelSize, bool bold)
 
 QColor mix(const QColor& a, const QColor& b, double t)
 {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
 // A burnished-gold brush for frames: bands of light and shadow along a diagonal.
@@ -319,8 +318,7 @@ void drawGoldFrame(QPainter& p, const QRectF& inner, double thickness, double ra
     QPainterPath band;
     band.addRoundedRect(outer.adjusted(1.5, 1.5, -1.5, -1.5), radius, radius);
     QPainterPath bandHole;
-    bandHole.addRoundedRect(inner.adjusted(-thickness + 6.5, -thickness + 6.5, thickness - 6.5, thickness - 6.5),
-                            2, 2);
+    bandHole.addRoundedRect(inner.adjusted(-thickness + 6.5, -thickness + 6.5, thickness - 6.5, thickness - 6.5), 2, 2);
     p.setBrush(goldBrush(outer.topLeft(), outer.topLeft() + QPointF(70, 90)));
     p.drawPath(band.subtracted(bandHole));
     // Bevel: light on the upper left, shade on the lower right.
@@ -358,8 +356,7 @@ QImage toPalette(const QImage& source, const QImage& mask)
     const int h = source.height();
     constexpr int kBits = 5;
     constexpr int kLevels = 1 << kBits;
-    std::vector<double> count(kLevels * kLevels * kLevels), sumR(count.size()), sumG(count.size()),
-        sumB(count.size());
+    std::vector<double> count(kLevels * kLevels * kLevels), sumR(count.size()), sumG(count.size()), sumB(count.size());
     auto binOf = [](int r, int g, int b) { return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); };
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -404,8 +401,8 @@ QImage toPalette(const QImage& source, const QImage& mask)
             boxes[0].bins.push_back(bin);
     measure(boxes[0]);
     while (boxes.size() < 255) {
-        auto worst = std::max_element(boxes.begin(), boxes.end(),
-                                      [](const Box& a, const Box& b) { return a.error < b.error; });
+        auto worst =
+            std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.error < b.error; });
         if (worst->error <= 0)
             break;
         Box box = std::move(*worst);
@@ -633,8 +630,8 @@ void paintBanner(QPainter& p)
     // Far mountains, a keep on the near peak, then the near range.
     QPainterPath far;
     far.moveTo(kBannerLeft - 10, 300);
-    const double farPeaks[][2] = {{80, 258}, {108, 276}, {140, 232}, {176, 268}, {214, 246}, {252, 280},
-                                  {290, 238}, {326, 262}, {350, 250}};
+    const double farPeaks[][2] = {{80, 258},  {108, 276}, {140, 232}, {176, 268}, {214, 246},
+                                  {252, 280}, {290, 238}, {326, 262}, {350, 250}};
     for (const auto& pt : farPeaks)
         far.lineTo(pt[0], pt[1]);
     far.lineTo(350, 600);
@@ -669,8 +666,8 @@ void paintBanner(QPainter& p)
 
     QPainterPath nearRange;
     nearRange.moveTo(kBannerLeft - 10, 330);
-    const double nearPeaks[][2] = {{70, 296}, {100, 316}, {130, 282}, {168, 300}, {196, 262}, {236, 306},
-                                   {270, 288}, {306, 314}, {350, 292}};
+    const double nearPeaks[][2] = {{70, 296},  {100, 316}, {130, 282}, {168, 300}, {196, 262},
+                                   {236, 306}, {270, 288}, {306, 314}, {350, 292}};
     for (const auto& pt : nearPeaks)
         nearRange.lineTo(pt[0], pt[1]);
     nearRange.lineTo(350, 600);
@@ -767,7 +764,14 @@ void paintLinkSlots(QPainter& p)
     p.restore();
     const QPointF c(707, 134);
     p.save();
-    drawGlow(p, [&] { QPainterPath e; e.addEllipse(c, 42, 42); return e; }(), QColor(0, 0, 0, 200), 5, 2);
+    drawGlow(
+        p,
+        [&] {
+        QPainterPath e;
+        e.addEllipse(c, 42, 42);
+        return e;
+        }(),
+        QColor(0, 0, 0, 200), 5, 2);
     p.setPen(QPen(QColor(0x14, 0x08, 0x02), 1.5));
     p.setBrush(goldBrush(c - QPointF(40, 40), c + QPointF(0, 20)));
     p.drawEllipse(c, 39, 39);
@@ -1202,9 +1206,7 @@ QImage drawTitleButton(TitleGlyph glyph, bool over)
             p.drawPath(tri);
         });
         break;
-    case TitleGlyph::Minimize:
-        draw([&](const QColor& c) { p.fillRect(QRectF(10, 18, 10, 2), c); });
-        break;
+    case TitleGlyph::Minimize: draw([&](const QColor& c) { p.fillRect(QRectF(10, 18, 10, 2), c); }); break;
     case TitleGlyph::Maximize:
         draw([&](const QColor& c) {
             p.setRenderHint(QPainter::Antialiasing, false);
@@ -1438,8 +1440,8 @@ int main(int argc, char** argv)
         const char* name;
         TitleGlyph glyph;
     } buttons[] = {
-        {"menu", TitleGlyph::Menu},         {"minimize", TitleGlyph::Minimize}, {"maximize", TitleGlyph::Maximize},
-        {"restore", TitleGlyph::Restore},   {"close", TitleGlyph::Close},
+        {"menu", TitleGlyph::Menu},       {"minimize", TitleGlyph::Minimize}, {"maximize", TitleGlyph::Maximize},
+        {"restore", TitleGlyph::Restore}, {"close", TitleGlyph::Close},
     };
     for (const auto& button : buttons) {
         const QString base = QStringLiteral("game/") + QLatin1String(button.name);

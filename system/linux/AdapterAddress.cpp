@@ -17,8 +17,8 @@ std::vector<NetInterface> OrderedAdapters(std::vector<NetInterface> interfaces)
     // An all-zero address identifies nothing (the loopback has one, so do
     // some virtual links), so it does not make an interface an adapter.
     std::erase_if(interfaces, [](const NetInterface& i) {
-        return (i.flags & IFF_LOOPBACK) != 0 || i.hwaddr.size() != 6
-               || std::all_of(i.hwaddr.begin(), i.hwaddr.end(), [](std::uint8_t b) { return b == 0; });
+        return (i.flags & IFF_LOOPBACK) != 0 || i.hwaddr.size() != 6 ||
+               std::all_of(i.hwaddr.begin(), i.hwaddr.end(), [](std::uint8_t b) { return b == 0; });
     });
     std::sort(interfaces.begin(), interfaces.end(), [](const NetInterface& a, const NetInterface& b) {
         return a.index != b.index ? a.index < b.index : a.name < b.name;

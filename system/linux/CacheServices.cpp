@@ -21,7 +21,7 @@ void RemoveContents(int dirFd, int depth);
 
 void RemoveEntry(int dirFd, const char* name, int depth)
 {
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     if (!S_ISDIR(st.st_mode)) {

@@ -173,7 +173,7 @@ private:
 // way other than a writable regular file is left as it is.
 void ReplaceAtomically(int dirFd, const std::string& fileName, const std::string& text)
 {
-    struct stat existing{};
+    struct stat existing {};
     if (::fstatat(dirFd, fileName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISREG(existing.st_mode) || IsReadOnly(existing))
             return;
@@ -200,8 +200,8 @@ void ReplaceAtomically(int dirFd, const std::string& fileName, const std::string
     }
     // Checked again right before the swap; rename itself never writes through
     // a link that might have appeared meanwhile, it replaces the link.
-    if (::fstatat(dirFd, fileName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0
-        && (!S_ISREG(existing.st_mode) || IsReadOnly(existing))) {
+    if (::fstatat(dirFd, fileName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (!S_ISREG(existing.st_mode) || IsReadOnly(existing))) {
         ::unlinkat(dirFd, tempName.c_str(), 0);
         return;
     }
@@ -232,13 +232,14 @@ fs::path DesktopDirectoryFor(const fs::path& home, const fs::path& configHome)
             continue;
         const std::string value = UnquoteShellValue(line.substr(start + kKey.size()));
         static const std::string kHome = "$HOME";
-        if (value.compare(0, kHome.size(), kHome) == 0
-            && (value.size() == kHome.size() || value[kHome.size()] == '/')) {
+        if (value.compare(0, kHome.size(), kHome) == 0 &&
+            (value.size() == kHome.size() || value[kHome.size()] == '/')) {
             if (home.empty())
                 continue;
             const std::string rest = value.substr(kHome.size());
-            desktop = rest.find_first_not_of('/') == std::string::npos ? home
-                                                                      : home / rest.substr(rest.find_first_not_of('/'));
+            desktop = rest.find_first_not_of('/') == std::string::npos
+                          ? home
+                          : home / rest.substr(rest.find_first_not_of('/'));
         } else if (!value.empty() && value.front() == '/') {
             desktop = value;
         }
@@ -286,8 +287,7 @@ std::string DesktopEntryText(const fs::path& target, const std::string& descript
                              const fs::path& icon)
 {
     const std::string exec = DesktopExecValue(target);
-    if (exec.empty() || name.empty() || !IsValidUtf8(name) || !IsValidUtf8(description)
-        || !IsValidUtf8(icon.native()))
+    if (exec.empty() || name.empty() || !IsValidUtf8(name) || !IsValidUtf8(description) || !IsValidUtf8(icon.native()))
         return {};
     std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
     text += "Name=" + EscapeValue(name) + "\n";

@@ -168,7 +168,7 @@ void RemoveItem(const std::wstring& path, int depth)
     if (attributes & FILE_ATTRIBUTE_READONLY) {
         FILE_BASIC_INFO basic{};
         basic.FileAttributes = (attributes & ~FILE_ATTRIBUTE_READONLY) ? (attributes & ~FILE_ATTRIBUTE_READONLY)
-                                                                        : FILE_ATTRIBUTE_NORMAL;
+                                                                       : FILE_ATTRIBUTE_NORMAL;
         SetFileInformationByHandle(item.get(), FileBasicInfo, &basic, sizeof basic);
     }
     FILE_DISPOSITION_INFO disposition{};
@@ -187,8 +187,8 @@ void ClearContents(const std::wstring& dir, int depth)
 {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileExW(Extended(dir + L"\\*").c_str(), FindExInfoBasic, &found,
-                                     FindExSearchNameMatch, nullptr, 0);
+    HANDLE search =
+        FindFirstFileExW(Extended(dir + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
@@ -238,8 +238,8 @@ void ClearFlashCacheIn(const fs::path& base)
                 path += part;
                 Handle h = OpenItself(path, FILE_READ_ATTRIBUTES);
                 DWORD attributes = 0;
-                if (!h.valid() || !Attributes(h, attributes) || !(attributes & FILE_ATTRIBUTE_DIRECTORY)
-                    || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                if (!h.valid() || !Attributes(h, attributes) || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+                    (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
                     usable = false;
                     break;
                 }

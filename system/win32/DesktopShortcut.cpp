@@ -29,8 +29,8 @@ std::vector<std::size_t> CharacterStarts(const std::wstring& text)
     std::vector<std::size_t> starts;
     for (std::size_t i = 0; i < text.size(); ++i) {
         starts.push_back(i);
-        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00
-            && text[i + 1] <= 0xDFFF)
+        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
             ++i;
     }
     return starts;
@@ -79,8 +79,7 @@ private:
     bool usable_ = false;
 };
 
-void SaveLink(const fs::path& linkFile, const fs::path& target, const NativeString& description,
-              const fs::path& icon)
+void SaveLink(const fs::path& linkFile, const fs::path& target, const NativeString& description, const fs::path& icon)
 {
     ComApartment apartment;
     if (!apartment.usable())
@@ -180,8 +179,7 @@ void CreateDesktopShortcutIn(const fs::path& desktopDir, const fs::path& program
         const std::wstring& desktop = desktopDir.native();
         // Same folder only when spelled the same way, letter case included.
         if (CompareStringW(LOCALE_USER_DEFAULT, 0, folder.c_str(), static_cast<int>(folder.size()), desktop.c_str(),
-                           static_cast<int>(desktop.size()))
-            == CSTR_EQUAL)
+                           static_cast<int>(desktop.size())) == CSTR_EQUAL)
             return;
         const NativeString name = LinkNameFor(program);
         WriteDesktopLinkIn(desktopDir, program, name, name, icon);
