@@ -4,6 +4,7 @@
 #include "browser/PageDialogs.h"
 #include "browser/PageRecovery.h"
 #include "browser/WebBrowser.h"
+#include "cachecleaner/CleanCache.h"
 #include "game/GameForm.h"
 #include "controls/MyImage.h"
 #include "launcher/EnterForm.h"
@@ -66,13 +67,13 @@ void submitLogin(const QString& gamePath)
                {{QStringLiteral("user"), QStringLiteral("玩家")}});
 }
 
-// The page dialog on screen, if any (the engine's own, before the fix, too).
+// The page dialog on screen, if any (the engine's own, before the fix, too):
+// any dialog but the exit question and the cache cleaner.
 QDialog* openPageDialog()
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QDialog*>(w);
-        if (dialog && dialog->isVisible() && !qobject_cast<QMessageBox*>(dialog) &&
-            w->objectName() != QLatin1String("CleanCache"))
+        if (dialog && dialog->isVisible() && !qobject_cast<QMessageBox*>(dialog) && !qobject_cast<TForm3*>(dialog))
             return dialog;
     }
     return nullptr;
@@ -167,6 +168,7 @@ TEST_F(PageFaults, PageThatAnsweredAPostComesBackByGet)
     ASSERT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL().contains("/echo?title=posted") && !launcher()->WebBrowser1->Busy(); }));
     ASSERT_TRUE(waitUntil([] { return pageScript(launcher()->WebBrowser1, "document.title") == "posted"; }));
     const qint64 dead = killPageProcess(launcher()->WebBrowser1);
+    ASSERT_GT(dead, 0);
     ASSERT_TRUE(pageIsBack(launcher()->WebBrowser1, dead));
     const QList<QJsonObject> echoes = server().requestsTo("/echo?title=posted");
     ASSERT_EQ(echoes.size(), 2);
@@ -221,6 +223,7 @@ TEST_F(PageFaults, HiddenGameWindowComesBackWhenShown)
     ASSERT_NO_FATAL_FAILURE(startGame());
     game()->HideToTray();
     const qint64 dead = killPageProcess(game()->WebBrowser1);
+    ASSERT_GT(dead, 0);
     ASSERT_TRUE(waitUntil([] { return game()->WebBrowser1->recovery()->pageDead(); }));
     // Nothing is loaded for a window nobody sees.
     EXPECT_FALSE(waitUntil([] { return server().requestsTo(kGamePath).size() > 1; }, 3000));
