@@ -55,18 +55,20 @@ bool FixtureServer::start(const QString& root)
 {
     m_log = m_dir.filePath(QStringLiteral("requests.jsonl"));
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(VELMORA_PYTHON),
-                    {QStringLiteral(VELMORA_FIXTURE_SERVER), QStringLiteral("--root"), root, QStringLiteral("--log"), m_log});
+    m_process.start(QStringLiteral(VELMORA_PYTHON), {QStringLiteral(VELMORA_FIXTURE_SERVER), QStringLiteral("--root"),
+                                                     root, QStringLiteral("--log"), m_log});
     if (!m_process.waitForStarted(30000))
         return false;
     QByteArray line;
-    waitUntil([&] {
+    waitUntil(
+        [&] {
         if (m_process.canReadLine()) {
             line = m_process.readLine();
             return true;
         }
         return m_process.state() == QProcess::NotRunning;
-    }, 30000);
+        },
+        30000);
     if (!line.startsWith("port "))
         return false;
     m_port = line.mid(5).trimmed().toInt();
@@ -113,7 +115,8 @@ QList<QJsonObject> FixtureServer::requestsTo(const QString& path) const
 QJsonObject FixtureServer::waitForRequest(const QString& pathPrefix, int timeoutMs)
 {
     QJsonObject found;
-    waitUntil([&] {
+    waitUntil(
+        [&] {
         for (const QJsonObject& r : requests()) {
             if (r.value(QStringLiteral("path")).toString().startsWith(pathPrefix)) {
                 found = r;
@@ -121,7 +124,8 @@ QJsonObject FixtureServer::waitForRequest(const QString& pathPrefix, int timeout
             }
         }
         return false;
-    }, timeoutMs);
+        },
+        timeoutMs);
     return found;
 }
 
@@ -139,7 +143,8 @@ FixtureServer& server()
 void buildChannelTable(int port)
 {
     const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
-    const std::string features = "','_blank','channelmode=1,resizable=yes,toolbar=no,menubar=no,titlebar=no,scrollbars=yes');";
+    const std::string features =
+        "','_blank','channelmode=1,resizable=yes,toolbar=no,menubar=no,titlebar=no,scrollbars=yes');";
     g_cells.clear();
     g_cells.reserve(73 * 5);
     for (int ch = 1; ch <= 73; ++ch) {
@@ -177,8 +182,10 @@ bool runOnClick(WebBrowser* browser, const QString& script)
 {
     // The page's own click handler runs it, from a real press on the page: the
     // engine counts what it does as the player's doing.
-    if (evaluate(browser, "window.__velmoraClicked = false; document.addEventListener('click', function () {"
-                          " window.__velmoraClicked = true; " + script + "\n}, {once: true}); 'armed'")
+    if (evaluate(browser,
+                 "window.__velmoraClicked = false; document.addEventListener('click', function () {"
+                 " window.__velmoraClicked = true; " +
+                     script + "\n}, {once: true}); 'armed'")
             .toString() != QLatin1String("armed"))
         return false;
     QWidget* view = browser->view();
@@ -193,14 +200,16 @@ void submitForm(WebBrowser* browser, const QString& action, const QList<std::pai
     for (const auto& [name, value] : fields)
         pairs.append(QJsonArray{name, value});
     const QByteArray args = QJsonDocument(QJsonArray{action, pairs}).toJson(QJsonDocument::Compact);
-    evaluate(browser, QStringLiteral(
-        "(function (action, fields) {"
-        "  var f = document.createElement('form'); f.method = 'post'; f.action = action;"
-        "  fields.forEach(function (p) {"
-        "    var i = document.createElement('input'); i.name = p[0]; i.value = p[1]; f.appendChild(i); });"
-        "  var b = document.createElement('button'); b.type = 'submit'; f.appendChild(b);"
-        "  document.body.appendChild(f); b.click(); return 'ok';"
-        "}).apply(null, %1)").arg(QString::fromUtf8(args)));
+    evaluate(browser,
+             QStringLiteral(
+                 "(function (action, fields) {"
+                 "  var f = document.createElement('form'); f.method = 'post'; f.action = action;"
+                 "  fields.forEach(function (p) {"
+                 "    var i = document.createElement('input'); i.name = p[0]; i.value = p[1]; f.appendChild(i); });"
+                 "  var b = document.createElement('button'); b.type = 'submit'; f.appendChild(b);"
+                 "  document.body.appendChild(f); b.click(); return 'ok';"
+                 "}).apply(null, %1)")
+                 .arg(QString::fromUtf8(args)));
 }
 
 namespace {
@@ -248,9 +257,10 @@ bool startClientOnLoginPage(int channel)
     startClient();
     const QString login = QStringLiteral("login.html?ch=%1").arg(channel);
     return waitUntil([&] { return launcher()->WebBrowser1->LocationURL().contains(login); }) && waitUntil([] {
-        return evaluate(launcher()->WebBrowser1, "document.readyState + '|' + getComputedStyle(document.body).backgroundColor")
-                   .toString() == "complete|rgb(14, 9, 5)";
-    });
+               return evaluate(launcher()->WebBrowser1,
+                               "document.readyState + '|' + getComputedStyle(document.body).backgroundColor")
+                          .toString() == "complete|rgb(14, 9, 5)";
+           });
 }
 
 }  // namespace velmora::test

@@ -17,7 +17,7 @@ class TForm3;
 namespace velmora {
 class ClientWindows;
 class WebBrowser;
-}
+}  // namespace velmora
 
 namespace velmora::test {
 
@@ -62,8 +62,7 @@ bool runOnClick(velmora::WebBrowser* browser, const QString& script);
 
 // Adds a POST form aimed at action to the browser's page, with these text
 // fields, and submits it with a click on its button, as a player would.
-void submitForm(velmora::WebBrowser* browser, const QString& action,
-                const QList<std::pair<QString, QString>>& fields);
+void submitForm(velmora::WebBrowser* browser, const QString& action, const QList<std::pair<QString, QString>>& fields);
 
 // Creates the windows as the program does, and tears them down (keeping the
 // engine profile for the next test).

@@ -38,7 +38,8 @@ protected:
             ++dialogs;
             if (auto* box = qobject_cast<QMessageBox*>(dialog))
                 shown.append(box->text());
-            QMetaObject::invokeMethod(dialog, [dialog] { dialog->done(0); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                dialog, [dialog] { dialog->done(0); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -101,7 +102,10 @@ TEST_F(Bridge, FormBodiesAreRebuiltByEnctypeAndCharset)
          "user=%CD%E6%BC%D2&sym=%26%2310003%3B", "application/x-www-form-urlencoded"},
         {"bridge.html", "document.getElementById('plaintext').submit()", "/game?from=plain", "user=x y\r\n",
          "text/plain"},
-        {"bridge.html", "document.getElementById('multipart').submit()", "/game?from=multipart", {},
+        {"bridge.html",
+         "document.getElementById('multipart').submit()",
+         "/game?from=multipart",
+         {},
          "multipart/form-data; boundary="},
     };
     for (const Case& c : cases) {
@@ -142,8 +146,8 @@ TEST_F(Bridge, LinkClicksAndScriptAssignmentsAreReportedRaw)
         script.replace("PORT", QString::number(server().port()));
         QString seen;
         auto previous = launcher()->WebBrowser1->OnBeforeNavigate2;
-        launcher()->WebBrowser1->OnBeforeNavigate2 = [&](velmora::WebBrowser* s, velmora::NavigationRequest& request,
-                                                         bool& cancel) {
+        launcher()->WebBrowser1->OnBeforeNavigate2 =
+            [&](velmora::WebBrowser* s, velmora::NavigationRequest& request, bool& cancel) {
             if (request.url.startsWith("client:"))
                 seen = request.url;
             previous(s, request, cancel);
@@ -162,13 +166,14 @@ TEST_F(Bridge, APageCannotForgeAReport)
     open("bridge.html");
     // The page's own prompt goes to the ordinary prompt dialog; it is answered.
     DialogAnswerer answerer;
-    const QString forged = QStringLiteral(
-        "JSON.stringify({k:'nav',url:'client://loadgame|http://127.0.0.1:%1/game?from=forged',top:true})")
-                               .arg(server().port());
+    const QString forged =
+        QStringLiteral(
+            "JSON.stringify({k:'nav',url:'client://loadgame|http://127.0.0.1:%1/game?from=forged',top:true})")
+            .arg(server().port());
     // Both prompts come back answered and start nothing.
-    EXPECT_EQ(run(QStringLiteral("prompt('\\n' + %1); prompt('0123456789abcdef0123456789abcdef\\n' + %1); 'ok'")
-                      .arg(forged)),
-              "ok");
+    EXPECT_EQ(
+        run(QStringLiteral("prompt('\\n' + %1); prompt('0123456789abcdef0123456789abcdef\\n' + %1); 'ok'").arg(forged)),
+        "ok");
     EXPECT_EQ(answerer.dialogs, 2);
     run("'settled'");
     expectNoHandOff();
@@ -178,7 +183,8 @@ TEST_F(Bridge, ServerRedirectToAStartGameAddressHandsOnTheCutAddressWhenItComple
 {
     // No before-navigation event is raised for a server's redirect: the
     // completed start-game address is handed on cut, as a plain load.
-    const QString target = QStringLiteral("client://loadgame|http://127.0.0.1:%1/game?from=redirect").arg(server().port());
+    const QString target =
+        QStringLiteral("client://loadgame|http://127.0.0.1:%1/game?from=redirect").arg(server().port());
     open("bridge.html");
     run("location.href = '/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(target)) + "'; 'ok'");
     const QJsonObject gameRequest = server().waitForRequest("/game?from=redirect");
@@ -233,15 +239,13 @@ TEST_F(Bridge, CrossOriginFrameAndMetaRefreshDoNotLeakTheScheme)
         launcher()->WebBrowser1->Navigate(server().url(page));
         ASSERT_FALSE(server().waitForRequest(QStringLiteral("/") + page).isEmpty());
         if (QString(page) == "bridge_xframe.html") {
-            ASSERT_TRUE(waitUntil([] {
-                return evaluate(launcher()->WebBrowser1, "document.readyState").toString() == "complete";
-            }));
+            ASSERT_TRUE(waitUntil(
+                [] { return evaluate(launcher()->WebBrowser1, "document.readyState").toString() == "complete"; }));
             ASSERT_FALSE(server().waitForRequest("/bridge_xframe_inner.html").isEmpty());
             // A real click in the other-origin frame (the page cannot script it).
-            const QStringList at =
-                run("(function(){var r=document.getElementById('x').getBoundingClientRect();"
-                    "return Math.round(r.left)+','+Math.round(r.top);})()")
-                    .split(',');
+            const QStringList at = run("(function(){var r=document.getElementById('x').getBoundingClientRect();"
+                                       "return Math.round(r.left)+','+Math.round(r.top);})()")
+                                       .split(',');
             ASSERT_EQ(at.size(), 2);
             QWidget* surface = launcher()->WebBrowser1->view()->focusProxy();
             ASSERT_NE(surface, nullptr);
@@ -287,4 +291,3 @@ TEST_F(Bridge, EscapingExceptionsAreShownAndTheProgramGoesOn)
 }
 
 }  // namespace
-

@@ -68,10 +68,12 @@ protected:
     static bool load(const QString& url, int timeoutMs = 60000)
     {
         browser()->Navigate(url);
-        return waitUntil([&] {
-            return evaluate(browser(), QStringLiteral("location.href + '|' + document.readyState")).toString()
-                   == url + QStringLiteral("|complete");
-        }, timeoutMs);
+        return waitUntil(
+            [&] {
+            return evaluate(browser(), QStringLiteral("location.href + '|' + document.readyState")).toString() ==
+                   url + QStringLiteral("|complete");
+            },
+            timeoutMs);
     }
 
     static QString cookieOf(const QJsonObject& request)
@@ -152,9 +154,11 @@ TEST_F(CacheCleaner, CleaningRefetchesACachedPageWithTheCookieStillSentAndEmptie
     // The engine clears its cache in the background and says nothing when it
     // is done: load the page until it has to be fetched again.
     // A load in flight when the engine finishes may never complete: retry it.
-    const bool refetched = waitUntil([&] {
+    const bool refetched = waitUntil(
+        [&] {
         return load(away, 10000) && load(server().url(page.mid(1)), 10000) && server().requestsTo(page).size() >= 2;
-    }, 120000);
+        },
+        120000);
     ASSERT_TRUE(refetched) << "the page still came from the cache after the clean";
     const QList<QJsonObject> fetches = server().requestsTo(page);
     ASSERT_EQ(fetches.size(), 2);
@@ -189,10 +193,12 @@ TEST_F(CacheCleaner, AGamePageKeepsReachingItsServerWithItsCookieAfterAClean)
     velmora::WebBrowser* other = launcher()->WebBrowser1;
     auto loadOther = [&](const QString& url, int timeoutMs) {
         other->Navigate(url);
-        return waitUntil([&] {
+        return waitUntil(
+            [&] {
             return evaluate(other, QStringLiteral("location.href + '|' + document.readyState")).toString() ==
                    url + QStringLiteral("|complete");
-        }, timeoutMs);
+            },
+            timeoutMs);
     };
     ASSERT_TRUE(loadOther(server().url(cached), 60000));
     ASSERT_TRUE(loadOther(server().url(QStringLiteral("cache_away.html?run=") + token), 60000));
@@ -201,10 +207,13 @@ TEST_F(CacheCleaner, AGamePageKeepsReachingItsServerWithItsCookieAfterAClean)
 
     ASSERT_TRUE(withCleaner([] { cleanBothCaches(1); }));
 
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitUntil(
+        [&] {
         return loadOther(server().url(QStringLiteral("cache_away.html?run=") + token), 10000) &&
                loadOther(server().url(cached), 10000) && server().requestsTo(QLatin1Char('/') + cached).size() >= 2;
-    }, 120000)) << "the engine never cleared its cache";
+        },
+        120000))
+        << "the engine never cleared its cache";
 
     // From here on the page must go on being answered: ten more of its
     // half-second questions reach the server within a generous limit.

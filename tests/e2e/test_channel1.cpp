@@ -23,10 +23,7 @@ struct HandOffCase {
 
 class Channel1 : public ::testing::TestWithParam<HandOffCase> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(startClientOnLoginPage(1));
-    }
+    void SetUp() override { ASSERT_TRUE(startClientOnLoginPage(1)); }
     void TearDown() override { stopClient(); }
 };
 
@@ -39,11 +36,14 @@ TEST_P(Channel1, GameNavigationIsHandedOverWhole)
     ASSERT_EQ(evaluate(launcher()->WebBrowser1, "window.loginDocument = 'still'; 'marked'").toString(), "marked");
     if (QLatin1String(c.method) == QLatin1String("POST")) {
         submitForm(launcher()->WebBrowser1, address,
-                   {{QStringLiteral("user"), QStringLiteral("玩家一号")}, {QStringLiteral("token"), QStringLiteral("a b&c=d")}});
+                   {{QStringLiteral("user"), QStringLiteral("玩家一号")},
+                    {QStringLiteral("token"), QStringLiteral("a b&c=d")}});
     } else {
-        evaluate(launcher()->WebBrowser1, QStringLiteral(
-            "(function () { var a = document.createElement('a'); a.href = '%1'; a.textContent = 'play';"
-            "  document.body.appendChild(a); a.click(); return 'ok'; })()").arg(address));
+        evaluate(
+            launcher()->WebBrowser1,
+            QStringLiteral("(function () { var a = document.createElement('a'); a.href = '%1'; a.textContent = 'play';"
+                           "  document.body.appendChild(a); a.click(); return 'ok'; })()")
+                .arg(address));
     }
 
     // The game window loads the page it was handed.

@@ -23,8 +23,8 @@ TEST(Channel17, LoginAddressEndsWithTheAdapterText)
     EXPECT_TRUE(QRegularExpression("&mac=([0-9A-F]{12}|0000000000)?$").match(path).hasMatch()) << path.toStdString();
 
     ASSERT_TRUE(waitUntil([] { return !launcher()->WebBrowser1->Busy() && !launcher()->FirstBlankPending; }));
-    evaluate(launcher()->WebBrowser1, "location.href = 'http://127.0.0.1:" + QString::number(server().port()) +
-                                     "/game?client=pc&x=1'; 'ok'");
+    evaluate(launcher()->WebBrowser1,
+             "location.href = 'http://127.0.0.1:" + QString::number(server().port()) + "/game?client=pc&x=1'; 'ok'");
     const QJsonObject gameRequest = server().waitForRequest("/game?client=pc");
     ASSERT_FALSE(gameRequest.isEmpty());
     EXPECT_EQ(gameRequest["method"].toString(), "GET");
@@ -47,9 +47,8 @@ TEST(Channel17, CompletedStartGameAddressesHandOnTheCutAddress)
         ASSERT_TRUE(startClientOnLoginPage(17));
         const QString start =
             QStringLiteral("client://loadgame|http://127.0.0.1:%1/game?from=%2").arg(server().port()).arg(c.from);
-        const QString target = QString(c.how) == "script"
-                                   ? start
-                                   : "/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(start));
+        const QString target =
+            QString(c.how) == "script" ? start : "/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(start));
         evaluate(launcher()->WebBrowser1, "location.href = '" + target + "'; 'ok'");
         const QJsonObject gameRequest = server().waitForRequest(QStringLiteral("/game?from=%1").arg(c.from));
         ASSERT_FALSE(gameRequest.isEmpty());

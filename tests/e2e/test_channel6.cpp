@@ -23,7 +23,8 @@ protected:
         startClient();
         ASSERT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL().contains("login.html?ch=6"); }));
         ASSERT_TRUE(waitUntil([] {
-            return evaluate(launcher()->WebBrowser1, "document.readyState + '|' + getComputedStyle(document.body).backgroundColor")
+            return evaluate(launcher()->WebBrowser1,
+                            "document.readyState + '|' + getComputedStyle(document.body).backgroundColor")
                        .toString() == "complete|rgb(14, 9, 5)";
         }));
     }
@@ -32,9 +33,11 @@ protected:
     // Follows a link of the login page, as a player's click does.
     static void clickLink(const QString& href)
     {
-        evaluate(launcher()->WebBrowser1, QStringLiteral(
-            "(function () { var a = document.createElement('a'); a.href = '%1'; a.textContent = 'go';"
-            "  document.body.appendChild(a); a.click(); return 'ok'; })()").arg(href));
+        evaluate(
+            launcher()->WebBrowser1,
+            QStringLiteral("(function () { var a = document.createElement('a'); a.href = '%1'; a.textContent = 'go';"
+                           "  document.body.appendChild(a); a.click(); return 'ok'; })()")
+                .arg(href));
     }
 };
 

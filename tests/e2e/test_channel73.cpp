@@ -27,13 +27,13 @@ namespace {
 
 class Channel73 : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(startClientOnLoginPage(73));
-    }
+    void SetUp() override { ASSERT_TRUE(startClientOnLoginPage(73)); }
     void TearDown() override { stopClient(); }
 
-    static QString launcherScript(const QString& script) { return evaluate(launcher()->WebBrowser1, script).toString(); }
+    static QString launcherScript(const QString& script)
+    {
+        return evaluate(launcher()->WebBrowser1, script).toString();
+    }
 };
 
 TEST_F(Channel73, StartsWithTheLauncherAloneAndTheLoginPage)
@@ -81,8 +81,7 @@ TEST_F(Channel73, FormPostStartsTheGameWithTheLoginsBodyAndHeaders)
     const QJsonObject request = server().waitForRequest("/game?from=login");
     ASSERT_FALSE(request.isEmpty());
     EXPECT_EQ(request["method"].toString(), "POST");
-    EXPECT_EQ(request["body"].toString(),
-              "user=%E7%8E%A9%E5%AE%B6%E4%B8%80%E5%8F%B7&token=a+b%26c%3Dd");
+    EXPECT_EQ(request["body"].toString(), "user=%E7%8E%A9%E5%AE%B6%E4%B8%80%E5%8F%B7&token=a+b%26c%3Dd");
     EXPECT_EQ(request["headers"].toObject()["Content-Type"].toString(), "application/x-www-form-urlencoded");
     EXPECT_TRUE(launcher()->GameHandedOff);
     EXPECT_FALSE(launcher()->isVisible());
@@ -151,9 +150,8 @@ TEST_F(Channel73, F5AndControlRLoadTheLoginPageAgain)
 
     const QString elsewhere = QStringLiteral("http://localhost:%1/echo?title=elsewhere").arg(server().port());
     launcherScript(QStringLiteral("location.href = '%1'; 'gone'").arg(elsewhere));
-    ASSERT_TRUE(waitUntil([&] {
-        return launcher()->WebBrowser1->LocationURL() == elsewhere && !launcher()->WebBrowser1->Busy();
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return launcher()->WebBrowser1->LocationURL() == elsewhere && !launcher()->WebBrowser1->Busy(); }));
     // The hook reads the Ctrl key's state from the display, as a player's press sets it.
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"keydown", "Control_L"}), 0);
     QTest::keyClick(page, Qt::Key_R, Qt::ControlModifier);
@@ -223,7 +221,7 @@ TEST_F(Channel73, RightClicksInThePageAreBlockedButNotOnTheSkin)
 {
     velmora::MSG inPage;
     inPage.hwnd = launcher()->WebBrowser1->view()->focusProxy() ? launcher()->WebBrowser1->view()->focusProxy()
-                                                           : launcher()->WebBrowser1->view();
+                                                                : launcher()->WebBrowser1->view();
     inPage.message = velmora::WM_RBUTTONDOWN;
     bool handled = false;
     launcher()->AEMessage(inPage, handled);
@@ -236,4 +234,3 @@ TEST_F(Channel73, RightClicksInThePageAreBlockedButNotOnTheSkin)
 }
 
 }  // namespace
-

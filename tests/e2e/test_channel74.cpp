@@ -26,7 +26,8 @@ TEST(Channel74, StaysOnThePlaceholderPage)
     EXPECT_EQ(launcher()->WebBrowser1->LocationURL(), "about:blank");
     launcher()->GraphicControl1Click(nullptr);
     launcher()->GraphicControl15Click(nullptr);
-    EXPECT_EQ(evaluate(launcher()->WebBrowser1, "document.body.innerText").toString(), QStringLiteral("loading\u2026\u2026"));
+    EXPECT_EQ(evaluate(launcher()->WebBrowser1, "document.body.innerText").toString(),
+              QStringLiteral("loading\u2026\u2026"));
     EXPECT_TRUE(server().requests().isEmpty());
     // Without a login page the game window starts no page process of its own.
     EXPECT_EQ(game()->WebBrowser1->page()->renderProcessPid(), 0);

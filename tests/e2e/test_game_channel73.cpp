@@ -126,10 +126,7 @@ struct ExitAnswer {
 
 class GameChannel73 : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(startClientOnLoginPage(73));
-    }
+    void SetUp() override { ASSERT_TRUE(startClientOnLoginPage(73)); }
     void TearDown() override { stopClient(); }
 
     // The login page posts its form to the start-game address, as a player's
@@ -137,7 +134,8 @@ protected:
     static void submitLogin()
     {
         submitForm(launcher()->WebBrowser1, "client://loadgame|" + server().url(kGamePath.mid(1)),
-                   {{QStringLiteral("user"), QStringLiteral("玩家一号")}, {QStringLiteral("token"), QStringLiteral("a b&c=d")}});
+                   {{QStringLiteral("user"), QStringLiteral("玩家一号")},
+                    {QStringLiteral("token"), QStringLiteral("a b&c=d")}});
     }
 
     // Starts the game and waits until its page is shown in the game window.
@@ -191,7 +189,8 @@ TEST_F(GameChannel73, F5LoadsTheAddressAgainWithoutTheBodyOncePerPress)
         ASSERT_TRUE(waitUntil([&] { return server().requestsTo(kGamePath).size() >= 1 + press; }));
         // The new document stands, and a request it sends comes after
         // anything the press could have started.
-        ASSERT_TRUE(waitUntil([] { return gameScript("typeof window.beforeRefresh + document.readyState") == "undefinedcomplete"; }));
+        ASSERT_TRUE(waitUntil(
+            [] { return gameScript("typeof window.beforeRefresh + document.readyState") == "undefinedcomplete"; }));
         const QString sentinel = QStringLiteral("/game_sentinel?press=%1").arg(press);
         gameScript(QStringLiteral("fetch('%1'); 'sent'").arg(sentinel));
         ASSERT_FALSE(server().waitForRequest(sentinel).isEmpty());
@@ -226,9 +225,8 @@ TEST_F(GameChannel73, F5LeavesADeadEndForTheGameAddress)
     // A page of another site that the game sent the player to.
     const QString elsewhere = QStringLiteral("http://localhost:%1/echo?title=elsewhere").arg(server().port());
     gameScript(QStringLiteral("location.href = '%1'; 'gone'").arg(elsewhere));
-    ASSERT_TRUE(waitUntil([&] {
-        return game()->WebBrowser1->LocationURL() == elsewhere && !game()->WebBrowser1->Busy();
-    }));
+    ASSERT_TRUE(
+        waitUntil([&] { return game()->WebBrowser1->LocationURL() == elsewhere && !game()->WebBrowser1->Busy(); }));
     QTest::keyClick(pageWidget(game()->WebBrowser1), Qt::Key_F5);
     ASSERT_TRUE(waitUntil([] { return server().requestsTo(kGamePath).size() == 3; }));
     EXPECT_EQ(server().requestsTo(kGamePath).last()["method"].toString(), "GET");
@@ -295,7 +293,8 @@ TEST_F(GameChannel73, ExitFromTheWindowMenuAsksFirst)
         QTest::mouseClick(game()->GraphicControl14, Qt::LeftButton, {}, QPoint(15, 15));
         if (!waitUntil([] { return game()->PopupMenu1->isVisible(); }))
             return false;
-        QTest::mouseClick(game()->PopupMenu1, Qt::LeftButton, {}, game()->PopupMenu1->actionGeometry(game()->N5).center());
+        QTest::mouseClick(game()->PopupMenu1, Qt::LeftButton, {},
+                          game()->PopupMenu1->actionGeometry(game()->N5).center());
         return true;
     };
 
@@ -360,9 +359,8 @@ TEST_F(GameChannel73, EnterTypedIntoTheGamePageReachesIt)
     ASSERT_NO_FATAL_FAILURE(startGame());
     game()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(game()));
-    ASSERT_TRUE(waitUntil([] {
-        return gameScript("document.getElementById('chat').focus(); document.activeElement.id") == "chat";
-    }));
+    ASSERT_TRUE(waitUntil(
+        [] { return gameScript("document.getElementById('chat').focus(); document.activeElement.id") == "chat"; }));
     QWidget* page = pageWidget(game()->WebBrowser1);
     QTest::keyClicks(page, QStringLiteral("hi"));
     QTest::keyClick(page, Qt::Key_Return);
@@ -394,7 +392,9 @@ bool showsGamePage(const QImage& shot)
             return false;
     // Drawn for the window's present size: the frame all round, the close
     // button at the right end of the title bar.
-    const QPoint frame[] = {{0, 0}, {shot.width() - 1, shot.height() - 1}, {shot.width() - 1, shot.height() / 2},
+    const QPoint frame[] = {{0, 0},
+                            {shot.width() - 1, shot.height() - 1},
+                            {shot.width() - 1, shot.height() / 2},
                             {shot.width() / 2, shot.height() - 1}};
     for (QPoint p : frame)
         if (shot.pixelColor(p) != QColor(Qt::black))
@@ -435,9 +435,8 @@ TEST_F(GameChannel73, NavigateTakesTheTargetFrameAndTheFlagsTheEngineHas)
     const QString framesPage = server().url("game_frames.html");
     auto openFrames = [&] {
         browser->Navigate(framesPage);
-        return waitUntil([&] {
-            return browser->LocationURL() == framesPage && gameScript("document.readyState") == "complete";
-        });
+        return waitUntil(
+            [&] { return browser->LocationURL() == framesPage && gameScript("document.readyState") == "complete"; });
     };
     auto header = [](const QJsonObject& request, const char* name) {
         return request["headers"].toObject()[QLatin1String(name)].toString();
@@ -527,10 +526,13 @@ TEST_F(GameChannel73, BlankPageOfTheGameWindowNeverCancelsAnEarlierLoad)
     const QString url = server().url(QStringLiteral("echo.html?early=1"));
     fresh.WebBrowser1->Navigate(url);
     fresh.PreparePage();
-    EXPECT_TRUE(waitUntil([&] {
+    EXPECT_TRUE(waitUntil(
+        [&] {
         return evaluate(fresh.WebBrowser1, QStringLiteral("location.href + '|' + document.readyState")).toString() ==
                url + QStringLiteral("|complete");
-    }, 30000)) << "the early load was cancelled";
+        },
+        30000))
+        << "the early load was cancelled";
 }
 
 // A later hand-off gets a page process of its own, with its POST, and the
@@ -544,7 +546,8 @@ TEST_F(GameChannel73, ALaterGameStartsInAPageProcessOfItsOwn)
     launcher()->WebBrowser1->Navigate(server().url(QStringLiteral("login.html?ch=73&again=1")));
     ASSERT_TRUE(waitUntil([] {
         return evaluate(launcher()->WebBrowser1, QStringLiteral("document.readyState == 'complete' && "
-                                                           "location.href.indexOf('again=1') > 0")).toBool();
+                                                                "location.href.indexOf('again=1') > 0"))
+            .toBool();
     }));
     server().clearLog();
     submitLogin();
@@ -571,7 +574,8 @@ TEST_F(GameChannel73, LoginFormStartsTheGameInAPageThatBeganWithoutTheBridge)
     launcher()->WebBrowser1->Navigate(server().url(QStringLiteral("login.html?ch=73&bare=1")));
     ASSERT_TRUE(waitUntil([] {
         return evaluate(launcher()->WebBrowser1, QStringLiteral("document.readyState == 'complete' && "
-                                                           "location.href.indexOf('bare=1') > 0")).toBool();
+                                                                "location.href.indexOf('bare=1') > 0"))
+            .toBool();
     }));
     server().clearLog();
     ASSERT_NO_FATAL_FAILURE(startGame());

@@ -34,9 +34,8 @@ protected:
         ASSERT_TRUE(startClientOnLoginPage(73));
         // Every hand-off the launcher makes, in order, as the game address it passes on.
         auto original = launcher()->WebBrowser1->OnBeforeNavigate2;
-        launcher()->WebBrowser1->OnBeforeNavigate2 = [this, original](WebBrowser* s,
-                                                                      velmora::NavigationRequest& request,
-                                                                      bool& cancel) {
+        launcher()->WebBrowser1->OnBeforeNavigate2 =
+            [this, original](WebBrowser* s, velmora::NavigationRequest& request, bool& cancel) {
             const QString address = request.url;
             original(s, request, cancel);
             if (cancel && address.contains(QLatin1String("lient://loadgame|")))
@@ -55,7 +54,8 @@ TEST_P(NavigationStorm, GameWindowEndsOnTheLastHandOff)
     ASSERT_TRUE(waitUntil([&] { return !handOffs.isEmpty(); }, 60000));
     // Settled: the storm's page has given way to the blank page each hand-off
     // asks the launcher for, and the game window shows the last hand-off's page.
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitUntil(
+        [&] {
         WebBrowser* login = launcher()->WebBrowser1;
         if (login->Busy() || login->LocationURL() != QLatin1String("about:blank"))
             return false;
@@ -63,7 +63,9 @@ TEST_P(NavigationStorm, GameWindowEndsOnTheLastHandOff)
         return !page->Busy() && page->LocationURL() == handOffs.last() &&
                evaluate(page, "document.readyState + '|' + document.getElementById('state').textContent").toString() ==
                    "complete|game";
-    }, 120000)) << "hand-offs " << handOffs.size() << ", game window on " << game()->WebBrowser1->LocationURL().toStdString();
+        },
+        120000))
+        << "hand-offs " << handOffs.size() << ", game window on " << game()->WebBrowser1->LocationURL().toStdString();
     std::cout << "[          ] " << storm.name << ": " << handOffs.size() << " hand-offs, the last to "
               << handOffs.last().toStdString() << std::endl;
 
@@ -87,12 +89,13 @@ TEST_P(NavigationStorm, GameWindowEndsOnTheLastHandOff)
 INSTANTIATE_TEST_SUITE_P(
     Storms, NavigationStorm,
     ::testing::Values(Storm{"location.href", QStringLiteral("storm_href.html?n=1000"), QStringLiteral("GET")},
-                      Storm{"form submission", QStringLiteral("storm_href.html?n=1000&by=form"), QStringLiteral("POST")},
+                      Storm{"form submission", QStringLiteral("storm_href.html?n=1000&by=form"),
+                            QStringLiteral("POST")},
                       Storm{"200 frames", QStringLiteral("storm_frames.html?n=200"), QStringLiteral("GET")}),
     [](const ::testing::TestParamInfo<Storm>& info) {
-        QString name = QString::fromLatin1(info.param.name);
-        name.replace(QLatin1Char('.'), QString()).replace(QLatin1Char(' '), QString());
-        return name.toStdString();
+    QString name = QString::fromLatin1(info.param.name);
+    name.replace(QLatin1Char('.'), QString()).replace(QLatin1Char(' '), QString());
+    return name.toStdString();
     });
 
 // Pages that flood the desktop with new windows or the log with console
@@ -112,14 +115,17 @@ TEST_F(PageFlood, NewWindowsWithoutAClickNeverReachTheDesktopAndAClickOpensOnlyA
     const QString base = server().url("popup?n=");
     WebBrowser* page = launcher()->WebBrowser1;
     // A refused window.open may throw: the loops go on regardless.
-    evaluate(page, "for (var i = 0; i < 50; ++i) { try { window.open('" + base + "loop' + i); } catch (e) {} } 'ok'", 90000);
-    evaluate(page, "var k = 0, t = setInterval(function () { if (++k > 20) { clearInterval(t); fetch('/timer-done');"
-                   " return; } try { window.open('" + base + "timer' + k); } catch (e) {} }, 20); 'ok'");
+    evaluate(page, "for (var i = 0; i < 50; ++i) { try { window.open('" + base + "loop' + i); } catch (e) {} } 'ok'",
+             90000);
+    evaluate(page,
+             "var k = 0, t = setInterval(function () { if (++k > 20) { clearInterval(t); fetch('/timer-done');"
+             " return; } try { window.open('" +
+                 base + "timer' + k); } catch (e) {} }, 20); 'ok'");
     // Every refused request still makes the engine work: generous limits.
     ASSERT_FALSE(server().waitForRequest("/timer-done", 90000).isEmpty());
     // One click whose handler asks for 200 windows.
-    ASSERT_TRUE(runOnClick(page, "for (var i = 0; i < 50; ++i) { try { window.open('" + base +
-                                     "click' + i); } catch (e) {} }"));
+    ASSERT_TRUE(runOnClick(
+        page, "for (var i = 0; i < 50; ++i) { try { window.open('" + base + "click' + i); } catch (e) {} }"));
     ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }, 90000));
     EXPECT_FALSE(waitUntil([&] { return opened.urls.size() > velmora::NewWindowGate::kPerGesture; }, 3000));
     EXPECT_LE(opened.urls.size(), velmora::NewWindowGate::kPerGesture);

@@ -54,10 +54,13 @@ qint64 killPageProcess(WebBrowser* browser)
 // The page is back: a live page process that runs the page's script again.
 bool pageIsBack(WebBrowser* browser, qint64 deadPid)
 {
-    return waitUntil([&] {
+    return waitUntil(
+               [&] {
         const qint64 pid = browser->page()->renderProcessPid();
         return pid > 0 && pid != deadPid && !browser->recovery()->pageDead() && !browser->Busy();
-    }, 60000) && waitUntil([&] { return pageScript(browser, "document.readyState") == "complete"; }, 60000);
+               },
+               60000) &&
+        waitUntil([&] { return pageScript(browser, "document.readyState") == "complete"; }, 60000);
 }
 
 // Starts the game from the login page with a POST, as the login page's form does.
@@ -152,7 +155,8 @@ TEST_F(PageFaults, LoginPageComesBackTwentyTimesInARow)
         ASSERT_GT(dead, 0);
         ASSERT_TRUE(pageIsBack(launcher()->WebBrowser1, dead));
         ASSERT_TRUE(waitUntil([&] { return server().requestsTo(login).size() == before + round; }));
-        EXPECT_EQ(pageScript(launcher()->WebBrowser1, "typeof window.marked + '|' + document.getElementById('heading').textContent"),
+        EXPECT_EQ(pageScript(launcher()->WebBrowser1,
+                             "typeof window.marked + '|' + document.getElementById('heading').textContent"),
                   "undefined|Velmora 登录");
         EXPECT_FALSE(launcher()->WebBrowser1->recovery()->messageShown());
     }
@@ -165,7 +169,10 @@ TEST_F(PageFaults, LoginPageComesBackTwentyTimesInARow)
 TEST_F(PageFaults, PageThatAnsweredAPostComesBackByGet)
 {
     evaluate(launcher()->WebBrowser1, "document.getElementById('plain').submit(); 'sent'");
-    ASSERT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL().contains("/echo?title=posted") && !launcher()->WebBrowser1->Busy(); }));
+    ASSERT_TRUE(waitUntil([] {
+        return launcher()->WebBrowser1->LocationURL().contains("/echo?title=posted") &&
+               !launcher()->WebBrowser1->Busy();
+    }));
     ASSERT_TRUE(waitUntil([] { return pageScript(launcher()->WebBrowser1, "document.title") == "posted"; }));
     const qint64 dead = killPageProcess(launcher()->WebBrowser1);
     ASSERT_GT(dead, 0);
@@ -209,9 +216,8 @@ TEST_F(PageFaults, GameLoadUnderWayWhenThePageDiesStillArrivesWithItsPost)
     // way (a load the engine has not even sent yet dies with the process).
     ASSERT_FALSE(server().waitForRequest(slow).isEmpty());
     ASSERT_GT(killPageProcess(game()->WebBrowser1), 0);
-    ASSERT_TRUE(waitUntil([] {
-        return !game()->WebBrowser1->Busy() && pageScript(game()->WebBrowser1, "document.title") == "slow";
-    }));
+    ASSERT_TRUE(waitUntil(
+        [] { return !game()->WebBrowser1->Busy() && pageScript(game()->WebBrowser1, "document.title") == "slow"; }));
     const QList<QJsonObject> requests = server().requestsTo(slow);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0]["method"].toString(), "POST");
@@ -278,7 +284,8 @@ TEST_F(PageFaults, DialogLoopStopsAfterTheLimitAndTheBridgeStillAnswers)
     EXPECT_TRUE(launcher()->WebBrowser1->dialogs()->throttle().silenced());
 
     // The silenced page still starts the game through the bridge.
-    evaluate(launcher()->WebBrowser1, QStringLiteral("location.href = 'client://loadgame|%1'; 'go'").arg(server().url(kGamePath.mid(1))));
+    evaluate(launcher()->WebBrowser1,
+             QStringLiteral("location.href = 'client://loadgame|%1'; 'go'").arg(server().url(kGamePath.mid(1))));
     EXPECT_FALSE(server().waitForRequest(kGamePath).isEmpty());
     EXPECT_TRUE(waitUntil([] { return game()->isVisible() && !launcher()->isVisible(); }));
 
@@ -355,7 +362,8 @@ TEST_F(PageFaults, GameCloseButtonAsksTheExitQuestionWhileThePageLoopsOnPrompt)
         });
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(questions, QStringList({QStringLiteral("正在游戏中，确定退出？"), QStringLiteral("正在游戏中，确定退出？")}));
+    EXPECT_EQ(questions,
+              QStringList({QStringLiteral("正在游戏中，确定退出？"), QStringLiteral("正在游戏中，确定退出？")}));
     EXPECT_TRUE(dialogSurvivedNo);
     EXPECT_FALSE(game()->isVisible());
     EXPECT_EQ(openPageDialog(), nullptr);

@@ -99,7 +99,9 @@ QStringList tickCookiesOf(const QString& account)
 {
     QStringList cookies;
     for (const QJsonObject& r : server().requests())
-        if (r.value(QStringLiteral("path")).toString().startsWith(QStringLiteral("/tick?as=") + account + QLatin1Char('&')))
+        if (r.value(QStringLiteral("path"))
+                .toString()
+                .startsWith(QStringLiteral("/tick?as=") + account + QLatin1Char('&')))
             cookies.append(cookieOf(r));
     return cookies;
 }
@@ -128,12 +130,15 @@ TEST_P(ClientProcess, EndsInOrderOnTheSignalAndKeepsTheCookieAPageJustSet)
         account = first[0].account;
         // Signalled the moment a request shows the engine holds the cookie
         // the page has just set (the report itself, or the login after it).
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(waitUntil(
+            [&] {
             for (const QJsonObject& r : server().requests())
                 if (cookieOf(r).contains(accountCookie(account)))
                     return true;
             return false;
-        }, 60000)) << "the page's cookie never reached a request";
+            },
+            60000))
+            << "the page's cookie never reached a request";
         client.signal(signo);
         EXPECT_TRUE(client.endsCleanly()) << "signal " << signo;
     }
@@ -153,10 +158,8 @@ TEST_P(ClientProcess, EndsInOrderOnTheSignalAndKeepsTheCookieAPageJustSet)
 
 INSTANTIATE_TEST_SUITE_P(SystemSignals, ClientProcess, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGTERM ? "SIGTERM"
-                                                : info.param == SIGINT ? "SIGINT"
-                                                                       : "SIGHUP");
-                         });
+    return std::string(info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP");
+});
 
 // Logs in once alone, ends in order, and returns the account its profile keeps.
 QString firstAccount(const QString& home)
@@ -199,12 +202,13 @@ TEST(TwoClients, StartedTogetherPlayTwoAccountsAndTheFirstKeepsItsLogin)
         EXPECT_TRUE(QDir(profiles + QStringLiteral("velmora-2")).exists());
 
         // Both game pages keep asking their server, each with its own login.
-        ASSERT_TRUE(waitUntil([&] { return tickCookiesOf(first).size() >= 4 && tickCookiesOf(second).size() >= 4; },
-                              90000))
+        ASSERT_TRUE(
+            waitUntil([&] { return tickCookiesOf(first).size() >= 4 && tickCookiesOf(second).size() >= 4; }, 90000))
             << "the two games did not both run";
         for (const QString& account : {first, second})
             for (const QString& cookie : tickCookiesOf(account))
-                EXPECT_TRUE(cookie.contains(accountCookie(account))) << account.toStdString() << " sent " << cookie.toStdString();
+                EXPECT_TRUE(cookie.contains(accountCookie(account)))
+                    << account.toStdString() << " sent " << cookie.toStdString();
 
         a.signal(SIGTERM);
         b.signal(SIGTERM);

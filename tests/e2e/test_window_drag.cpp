@@ -143,7 +143,8 @@ protected:
 // over no panel), searched along a row or a column.
 QPoint launcherSurfacePoint(int x0, int y0, int dx, int dy)
 {
-    for (int x = x0, y = y0; x >= 0 && y >= 0 && x < launcher()->width() && y < launcher()->height(); x += dx, y += dy) {
+    for (int x = x0, y = y0; x >= 0 && y >= 0 && x < launcher()->width() && y < launcher()->height();
+         x += dx, y += dy) {
         const QPoint p(x, y);
         if (launcher()->mask().contains(p) && launcher()->childAt(p) == launcher()->Image1)
             return p;
@@ -230,7 +231,7 @@ protected:
         if (waitUntil(ready, 60000))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
-            << "the window never got " << (missing.isEmpty() ? "Qt's focus" : missing).toStdString();
+               << "the window never got " << (missing.isEmpty() ? "Qt's focus" : missing).toStdString();
     }
 
     // Where `local` of `target` is on the screen, as the X server has it: the
@@ -260,9 +261,9 @@ protected:
         if (waitUntil(there))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
-            << "pointer at " << text(seen.pos).toStdString() << " over window " << seen.window << ", wanted "
-            << text(global).toStdString() << " over " << frame << " (" << under->metaObject()->className()
-            << (under->underMouse() ? " has it" : " has not seen it") << ")";
+               << "pointer at " << text(seen.pos).toStdString() << " over window " << seen.window << ", wanted "
+               << text(global).toStdString() << " over " << frame << " (" << under->metaObject()->className()
+               << (under->underMouse() ? " has it" : " has not seen it") << ")";
     }
 
     enum class Drag { TakenByWindowManager, KeptByWindow };

@@ -25,10 +25,9 @@ TEST(ConfirmWord, ThreeLettersYesInAnyCase)
         const char16_t* text;
         bool accepted;
     } cases[] = {
-        {u"yes", true},   {u"YES", true},   {u"Yes", true},   {u"yEs", true},
-        {u"", false},     {u"ye", false},   {u"yess", false}, {u" yes", false},
-        {u"yes ", false}, {u"YES\n", false}, {u"no", false},  {u"ｙｅｓ", false},
-        {u"yez", false},
+        {u"yes", true}, {u"YES", true},     {u"Yes", true},   {u"yEs", true},   {u"", false},
+        {u"ye", false}, {u"yess", false},   {u" yes", false}, {u"yes ", false}, {u"YES\n", false},
+        {u"no", false}, {u"ｙｅｓ", false}, {u"yez", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(velmora::IsConfirmWord(QString::fromUtf16(c.text)), c.accepted)
@@ -59,8 +58,8 @@ protected:
     {
         calls << step;
         busyCursor = busyCursor && form.cursor().shape() == Qt::WaitCursor;
-        inputsLocked = inputsLocked && !form.Button1->isEnabled() && !form.Edit1->isEnabled()
-                       && !form.CheckBox1->isEnabled() && !form.CheckBox2->isEnabled();
+        inputsLocked = inputsLocked && !form.Button1->isEnabled() && !form.Edit1->isEnabled() &&
+                       !form.CheckBox1->isEnabled() && !form.CheckBox2->isEnabled();
     }
 
     void type(const QString& text)
@@ -88,9 +87,8 @@ TEST_F(CleanCacheTest, LaysOutTheFormAsDesigned)
         QWidget* widget;
         QRect geometry;
     } places[] = {
-        {form.CheckBox2, {184, 32, 137, 17}}, {form.CheckBox1, {23, 32, 145, 17}},
-        {form.Edit1, {24, 160, 161, 27}},     {form.Button1, {191, 156, 120, 35}},
-        {form.ListBox1, {24, 203, 287, 106}}, {form.Label1, {23, 76, 288, 38}},
+        {form.CheckBox2, {184, 32, 137, 17}}, {form.CheckBox1, {23, 32, 145, 17}},  {form.Edit1, {24, 160, 161, 27}},
+        {form.Button1, {191, 156, 120, 35}},  {form.ListBox1, {24, 203, 287, 106}}, {form.Label1, {23, 76, 288, 38}},
     };
     for (const auto& p : places)
         EXPECT_EQ(p.widget->geometry(), p.geometry) << p.widget->metaObject()->className();
@@ -109,14 +107,12 @@ TEST_F(CleanCacheTest, LaysOutTheFormAsDesigned)
     EXPECT_EQ(form.Button1->text(), QStringLiteral("清理缓存"));
     EXPECT_FALSE(form.Button1->isEnabled());
     EXPECT_EQ(form.ListBox1->count(), 0);
-    EXPECT_EQ(form.Label1->text(),
-              QStringLiteral("该操作会删除缓存中所有的文件和状态，是否继续清理缓存？"));
+    EXPECT_EQ(form.Label1->text(), QStringLiteral("该操作会删除缓存中所有的文件和状态，是否继续清理缓存？"));
     EXPECT_EQ(form.Label2->text(), QStringLiteral("若继续，在输入框中输入\"YES\":"));
     EXPECT_TRUE(form.Label1->wordWrap());
 
     // Tab order, labels outside it.
-    const QWidget* order[] = {form.CheckBox2, form.CheckBox1, form.Edit1, form.Button1,
-                              form.ListBox1};
+    const QWidget* order[] = {form.CheckBox2, form.CheckBox1, form.Edit1, form.Button1, form.ListBox1};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         const QWidget* next = order[i]->nextInFocusChain();
         while (next->focusPolicy() == Qt::NoFocus && next != order[i + 1])
@@ -168,8 +164,7 @@ TEST_F(CleanCacheTest, CleanRunsTheCheckedStepsInOrderAndReports)
     EXPECT_TRUE(form.CheckBox2->isEnabled());
 
     form.Button1Click(form.Button1);
-    EXPECT_EQ(lines(form.ListBox1),
-              QStringList({kBrowserLine, kFlashLine, kBrowserLine, kFlashLine}))
+    EXPECT_EQ(lines(form.ListBox1), QStringList({kBrowserLine, kFlashLine, kBrowserLine, kFlashLine}))
         << "lines are appended, never replaced";
 }
 

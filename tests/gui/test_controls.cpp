@@ -64,8 +64,8 @@ QColor grabbedAt(QWidget* w, QPoint p)
 {
     if (QTest::qWaitFor([&] { return shownAt(w, p) == expected; }, 5000))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "shows " << shownAt(w, p).name().toStdString()
-                                         << ", expected " << expected.name().toStdString();
+    return ::testing::AssertionFailure() << "shows " << shownAt(w, p).name().toStdString() << ", expected "
+                                         << expected.name().toStdString();
 }
 
 // Stands in for the window under a button; counts the presses it receives.
@@ -145,12 +145,14 @@ TEST_F(SkinnedButtonTest, EachMouseEventDrawsItsPictureAtOnce)
     QWidget* b = button;
     const QPoint c = centre;
     const std::vector<Step> steps = {
-        {"right press at rest draws nothing", [&] { sendButton(b, QEvent::MouseButtonPress, Qt::RightButton, c); }, kNormal},
+        {"right press at rest draws nothing", [&] { sendButton(b, QEvent::MouseButtonPress, Qt::RightButton, c); },
+         kNormal},
         {"right release draws over", [&] { sendButton(b, QEvent::MouseButtonRelease, Qt::RightButton, c); }, kOver},
         {"leave draws normal", [&] { sendLeave(b); }, kNormal},
         {"enter draws over", [&] { sendEnter(b, c); }, kOver},
         {"left press draws down", [&] { sendButton(b, QEvent::MouseButtonPress, Qt::LeftButton, c); }, kDown},
-        {"right press while down draws nothing", [&] { sendButton(b, QEvent::MouseButtonPress, Qt::RightButton, c); }, kDown},
+        {"right press while down draws nothing", [&] { sendButton(b, QEvent::MouseButtonPress, Qt::RightButton, c); },
+         kDown},
         {"left release draws over", [&] { sendButton(b, QEvent::MouseButtonRelease, Qt::LeftButton, c); }, kOver},
         {"middle press draws nothing", [&] { sendButton(b, QEvent::MouseButtonPress, Qt::MiddleButton, c); }, kOver},
         {"leave draws normal again", [&] { sendLeave(b); }, kNormal},
@@ -237,8 +239,8 @@ TEST_F(SkinnedButtonTest, ClickAreaIsTheNormalPictureWithInclusiveEdges)
     const Case cases[] = {
         {{30, 30}, {30, 30}, {0, 0}, true},
         {{30, 30}, {30, 30}, {29, 29}, true},
-        {{30, 30}, {30, 30}, {30, 12}, true},   // column just right of the picture
-        {{30, 30}, {30, 30}, {12, 30}, true},   // row just below it
+        {{30, 30}, {30, 30}, {30, 12}, true},  // column just right of the picture
+        {{30, 30}, {30, 30}, {12, 30}, true},  // row just below it
         {{30, 30}, {30, 30}, {30, 30}, true},
         {{30, 30}, {30, 30}, {31, 12}, false},
         {{30, 30}, {30, 30}, {12, 31}, false},
@@ -263,9 +265,8 @@ TEST_F(SkinnedButtonTest, ClickAreaIsTheNormalPictureWithInclusiveEdges)
         sendButton(&b, QEvent::MouseButtonPress, Qt::LeftButton, {1, 1});
         sendButton(&b, QEvent::MouseButtonRelease, Qt::LeftButton, c.release);
         EXPECT_EQ(clicks, c.clicks ? 1 : 0)
-            << "button " << c.buttonSize.width() << "x" << c.buttonSize.height() << ", picture "
-            << c.normalSize.width() << "x" << c.normalSize.height() << ", release at "
-            << c.release.x() << "," << c.release.y();
+            << "button " << c.buttonSize.width() << "x" << c.buttonSize.height() << ", picture " << c.normalSize.width()
+            << "x" << c.normalSize.height() << ", release at " << c.release.x() << "," << c.release.y();
     }
 }
 
@@ -484,8 +485,8 @@ TEST(WindowPicture, TouchedWindowShowsWhatItPaints)
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         const QSize size = window.size();
-        for (const QPoint p : {QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1),
-                               QPoint(size.width() / 2, size.height() / 2)})
+        for (const QPoint p :
+             {QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1), QPoint(size.width() / 2, size.height() / 2)})
             EXPECT_TRUE(waitForColour(&window, p, kParent)) << "at " << p.x() << "," << p.y();
     }
 }

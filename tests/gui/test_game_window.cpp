@@ -143,8 +143,8 @@ protected:
 // (the window manager's path is tested from outside, with real pointer input).
 class GameWindowFrame : public GameWindow {};
 
-#define EXPECT_OWN_DRAG()                                                                                  \
-    ASSERT_TRUE(form->ManualDragActive()) << "a window manager took the drag over; this suite needs a "     \
+#define EXPECT_OWN_DRAG()                                                                               \
+    ASSERT_TRUE(form->ManualDragActive()) << "a window manager took the drag over; this suite needs a " \
                                              "display without one"
 
 // ---- start state and layout -------------------------------------------------------
@@ -221,8 +221,8 @@ TEST_F(GameWindow, WindowModesSwitchBoundsAndButtons)
         bool fills;
         QRect bounds;  // null: unchanged
     } steps[] = {
-        {1, true, filledRect},   {1, true, filledRect},     {7, true, {}},  {2, false, restoredRect},
-        {2, true, filledRect},   {0, false, restoredRect},  {-1, false, {}}, {0, false, restoredRect},
+        {1, true, filledRect}, {1, true, filledRect},    {7, true, {}},   {2, false, restoredRect},
+        {2, true, filledRect}, {0, false, restoredRect}, {-1, false, {}}, {0, false, restoredRect},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "mode " << s.mode);
@@ -298,8 +298,9 @@ TEST_F(GameWindow, ChannelSixAlwaysFillsAndHidesTheTitle)
 TEST_F(GameWindow, CompletedGamePageIsShownBorderlessWithItsTitle)
 {
     showForm();
-    loadGame(QStringLiteral("data:text/html;charset=utf-8,<!DOCTYPE html><title>%E5%A4%A9%E5%9F%8E <b></title>"
-                            "<body style='border:5px solid red;background:%23203040;color:%23ddd'>game</body>"));
+    loadGame(
+        QStringLiteral("data:text/html;charset=utf-8,<!DOCTYPE html><title>%E5%A4%A9%E5%9F%8E <b></title>"
+                       "<body style='border:5px solid red;background:%23203040;color:%23ddd'>game</body>"));
     // The title keeps its Unicode text and is never taken for markup.
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Label1->text() == QStringLiteral("天城 <b>"); }, 30000));
     EXPECT_FALSE(form->WebBrowser1->isHidden());
@@ -315,8 +316,8 @@ TEST_F(GameWindow, CompletedGamePageIsShownBorderlessWithItsTitle)
     form->WebBrowser1->RunScript(
         QStringLiteral("document.documentElement.style.overflow + '|' + document.body.style.borderStyle"),
         [&](const QVariant& v) {
-            styles = v;
-            done = true;
+        styles = v;
+        done = true;
         });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
     EXPECT_EQ(styles.toString(), QStringLiteral("hidden|none"));
@@ -454,7 +455,7 @@ TEST_F(GameWindow, F5RefreshesOncePerPressFromAnyWindow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
 
     QWidget* pageInput = form->WebBrowser1->view()->focusProxy() ? form->WebBrowser1->view()->focusProxy()
-                                                                   : form->WebBrowser1->view();
+                                                                 : form->WebBrowser1->view();
     int expected = 0;
     for (QWidget* target : {static_cast<QWidget*>(form->Panel1), pageInput, static_cast<QWidget*>(field),
                             static_cast<QWidget*>(form.get())}) {
@@ -490,9 +491,8 @@ TEST_F(GameWindow, HookActsOnKeyDownsOnly)
         bool handled;
         int refreshes;
     } cases[] = {
-        {WM_KEYDOWN, VK_F5, true, 1},        {WM_KEYDOWN, VK_RETURN, false, 0},
-        {WM_KEYDOWN, 'N', false, 0},         {WM_RBUTTONDOWN, VK_F5, false, 0},
-        {WM_CONTEXTMENU, 0, false, 0},       {WM_KEYDOWN, VK_BACK, false, 0},
+        {WM_KEYDOWN, VK_F5, true, 1},      {WM_KEYDOWN, VK_RETURN, false, 0}, {WM_KEYDOWN, 'N', false, 0},
+        {WM_RBUTTONDOWN, VK_F5, false, 0}, {WM_CONTEXTMENU, 0, false, 0},     {WM_KEYDOWN, VK_BACK, false, 0},
     };
     for (const Case& c : cases) {
         form->refreshes = 0;

@@ -22,7 +22,8 @@ TEST(PageRecovery, GivingUpStopsTheLoadUnderWayAndRetryLoadsThePage)
 
     int reloads = 0;
     int stops = 0;
-    velmora::PageRecovery recovery(page, [&] { ++reloads; }, [&] { ++stops; });
+    velmora::PageRecovery recovery(
+        page, [&] { ++reloads; }, [&] { ++stops; });
     recovery.loadRequested();
     recovery.loadStarted();
     // The page dies, then each recovery dies before any document came back.

@@ -8,10 +8,10 @@ using namespace velmora;
 
 TEST(BridgeMessage, ANavigationWithItsForm)
 {
-    const BridgeMessage m = parseBridgeMessage(QString::fromUtf8(
-        R"({"k":"nav","url":"http://h/go?x=1","top":false,"sameDoc":false,"method":"POST",)"
-        R"("enctype":"multipart/form-data","charset":"GBK","target":"_self",)"
-        R"("entries":[["user","玩家"],["f","","a.txt","text/plain"],["g","","b.bin"]]})"));
+    const BridgeMessage m = parseBridgeMessage(
+        QString::fromUtf8(R"({"k":"nav","url":"http://h/go?x=1","top":false,"sameDoc":false,"method":"POST",)"
+                          R"("enctype":"multipart/form-data","charset":"GBK","target":"_self",)"
+                          R"("entries":[["user","玩家"],["f","","a.txt","text/plain"],["g","","b.bin"]]})"));
     EXPECT_EQ(m.kind, "nav");
     EXPECT_EQ(m.url, "http://h/go?x=1");
     EXPECT_FALSE(m.top);

@@ -39,12 +39,15 @@ TEST(DialogThrottle, RunsOfDialogs)
     } cases[] = {
         {"one after another", {{0, 100}, {200, 100}, {400, 100}, {600, 100}}, "YYYN"},
         {"silenced until another page loads", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {100000, 0}, {200000, 0}}, "YYYNNN"},
-        {"the gap counts from the close", {{0, 60000}, {60000 + gap, 60000}, {120000 + gap * 2, 10}, {120010 + gap * 3, 10}},
+        {"the gap counts from the close",
+         {{0, 60000}, {60000 + gap, 60000}, {120000 + gap * 2, 10}, {120010 + gap * 3, 10}},
          "YYYN"},
-        {"a longer gap starts a new run", {{0, 0}, {gap + 1, 0}, {2 * gap + 2, 0}, {3 * gap + 3, 0}, {4 * gap + 4, 0}},
+        {"a longer gap starts a new run",
+         {{0, 0}, {gap + 1, 0}, {2 * gap + 2, 0}, {3 * gap + 3, 0}, {4 * gap + 4, 0}},
          "YYYYY"},
         {"a pause inside a run starts it again",
-         {{0, 0}, {1, 0}, {2, 0}, {gap + 3, 0}, {gap + 4, 0}, {gap + 5, 0}, {gap + 6, 0}}, "YYYYYYN"},
+         {{0, 0}, {1, 0}, {2, 0}, {gap + 3, 0}, {gap + 4, 0}, {gap + 5, 0}, {gap + 6, 0}},
+         "YYYYYYN"},
     };
     for (const Case& c : cases) {
         DialogThrottle throttle;

@@ -18,7 +18,10 @@ struct Event {
     qint64 at = 0;
 };
 
-Event died(qint64 at) { return {Event::Died, at}; }
+Event died(qint64 at)
+{
+    return {Event::Died, at};
+}
 const Event recovered{Event::Recovered};
 const Event retry{Event::Retry};
 
@@ -62,13 +65,17 @@ TEST(RecoveryBackoff, Schedules)
         std::vector<int> waits;
     } cases[] = {
         {"each failure waits longer, then it gives up",
-         {died(0), died(10), died(2000), died(6000), died(7000)}, {0, 1000, 3000, kGaveUp, kGaveUp}},
+         {died(0), died(10), died(2000), died(6000), died(7000)},
+         {0, 1000, 3000, kGaveUp, kGaveUp}},
         {"a recovery that works starts afresh",
-         {died(0), died(10), recovered, died(2000), died(2010)}, {0, 1000, 0, 1000}},
+         {died(0), died(10), recovered, died(2000), died(2010)},
+         {0, 1000, 0, 1000}},
         {"a retry after giving up gets one try",
-         {died(0), died(1), died(2), died(3), retry, died(4)}, {0, 1000, 3000, kGaveUp, kGaveUp}},
+         {died(0), died(1), died(2), died(3), retry, died(4)},
+         {0, 1000, 3000, kGaveUp, kGaveUp}},
         {"a retry that works starts afresh",
-         {died(0), died(1), died(2), died(3), retry, recovered, died(4)}, {0, 1000, 3000, kGaveUp, 0}},
+         {died(0), died(1), died(2), died(3), retry, recovered, died(4)},
+         {0, 1000, 3000, kGaveUp, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(run(c.events), c.waits) << c.what;

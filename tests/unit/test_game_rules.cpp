@@ -36,16 +36,13 @@ TEST(GameRulesRestoredBounds, ScaledHeldAtMinimumAndCentred)
         int workWidth, workHeight;
         WindowRect expected;
     } cases[] = {
-        {1920, 1040, {192, 104, 1536, 832}},
-        {1024, 728, {102, 64, 819, 600}},   // height held at 600, not 582
-        {1280, 720, {128, 60, 1024, 600}},
-        {999, 1000, {99, 100, 800, 800}},   // width held at 800
-        {700, 500, {-50, -50, 800, 600}},   // narrower than the minimum: negative left
-        {701, 599, {-49, 0, 800, 600}},     // halves truncate toward zero, not down
+        {1920, 1040, {192, 104, 1536, 832}}, {1024, 728, {102, 64, 819, 600}},  // height held at 600, not 582
+        {1280, 720, {128, 60, 1024, 600}},   {999, 1000, {99, 100, 800, 800}},  // width held at 800
+        {700, 500, {-50, -50, 800, 600}},  // narrower than the minimum: negative left
+        {701, 599, {-49, 0, 800, 600}},    // halves truncate toward zero, not down
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RestoredBounds(c.workWidth, c.workHeight, 0.8f), c.expected)
-            << c.workWidth << " x " << c.workHeight;
+        EXPECT_EQ(RestoredBounds(c.workWidth, c.workHeight, 0.8f), c.expected) << c.workWidth << " x " << c.workHeight;
 }
 
 TEST(GameRulesWindowMode, EachModeFromEachState)
@@ -59,14 +56,9 @@ TEST(GameRulesWindowMode, EachModeFromEachState)
         bool fillsAfter;
         WindowRect bounds;
     } cases[] = {
-        {0, false, true, false, restored},
-        {0, true, true, false, restored},
-        {1, false, true, true, filled},
-        {1, true, true, true, filled},
-        {2, false, true, true, filled},
-        {2, true, true, false, restored},
-        {3, true, false, true, {}},
-        {-1, false, false, false, {}},
+        {0, false, true, false, restored}, {0, true, true, false, restored}, {1, false, true, true, filled},
+        {1, true, true, true, filled},     {2, false, true, true, filled},   {2, true, true, false, restored},
+        {3, true, false, true, {}},        {-1, false, false, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", filling before " << c.fillsBefore);
@@ -164,7 +156,10 @@ TEST(GameRulesTitleTiles, WidthsAroundTheTexture)
         size_t pieces;
         int lastLeft, lastRight;
     } cases[] = {
-        {70, 1, 0, 70}, {71, 2, 70, 71}, {140, 2, 70, 140}, {1, 1, 0, 1},
+        {70, 1, 0, 70},
+        {71, 2, 70, 71},
+        {140, 2, 70, 140},
+        {1, 1, 0, 1},
     };
     for (const Case& c : cases) {
         const auto tiles = TitleBarTiles(70, c.client);

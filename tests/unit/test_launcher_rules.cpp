@@ -37,8 +37,7 @@ TEST(HandOffRules, BeforeNavigateRulePerChannel)
         {73, "about:blank", BeforeNavigateRule::None},
     };
     for (const BeforeCase& c : cases)
-        EXPECT_EQ(beforeNavigateRule(c.channel, QString::fromUtf8(c.address)), c.rule)
-            << c.channel << " " << c.address;
+        EXPECT_EQ(beforeNavigateRule(c.channel, QString::fromUtf8(c.address)), c.rule) << c.channel << " " << c.address;
 }
 
 TEST(HandOffRules, NavigateCompleteRulePerChannel)
@@ -84,9 +83,15 @@ TEST(LauncherHitTest, EdgesSizeAndTheRestMoves)
         const QRect window(origin, QSize(1134, 691));
         const int l = origin.x(), t = origin.y();
         const HitCase cases[] = {
-            {l + 1133, t + 690, FrameHit::BottomRight}, {l + 1132, t + 689, FrameHit::BottomRight}, {l + 1132, t + 10, FrameHit::Right},
-            {l + 1131, t + 10, FrameHit::Caption},      {l + 10, t + 689, FrameHit::Bottom},        {l + 10, t + 688, FrameHit::Caption},
-            {l, t, FrameHit::Caption},                  {l - 1, t + 5, FrameHit::Nowhere},          {l + 5, t - 1, FrameHit::Nowhere},
+            {l + 1133, t + 690, FrameHit::BottomRight},
+            {l + 1132, t + 689, FrameHit::BottomRight},
+            {l + 1132, t + 10, FrameHit::Right},
+            {l + 1131, t + 10, FrameHit::Caption},
+            {l + 10, t + 689, FrameHit::Bottom},
+            {l + 10, t + 688, FrameHit::Caption},
+            {l, t, FrameHit::Caption},
+            {l - 1, t + 5, FrameHit::Nowhere},
+            {l + 5, t - 1, FrameHit::Nowhere},
         };
         for (const HitCase& c : cases)
             EXPECT_EQ(launcherHitTest(c.x, c.y, window), c.code) << c.x - l << "," << c.y - t;

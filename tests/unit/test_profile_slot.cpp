@@ -69,10 +69,10 @@ TEST(ProfileSlot, NoFolderToKeepLocksInMeansNoClaim)
 TEST(ProfileSlot, LockFilesWithoutALiveHolderAreTakenOverWhateverTheyHold)
 {
     const QByteArray contents[] = {
-        QByteArray(),                                  // empty
-        QByteArray("\x01\xfe garbage \x00\xff", 14),   // damaged
+        QByteArray(),                                    // empty
+        QByteArray("\x01\xfe garbage \x00\xff", 14),     // damaged
         QByteArray("4242\nsome-other-host\nvelmora\n"),  // another machine's (a shared home)
-        QByteArray("1\nlocalhost\n"),                  // a pid that is alive but holds nothing
+        QByteArray("1\nlocalhost\n"),                    // a pid that is alive but holds nothing
     };
     for (const QByteArray& content : contents) {
         QTemporaryDir dir;

@@ -165,14 +165,17 @@ TEST(AdapterText, ChoosesTheFirstRealAdapter)
     const Case cases[] = {
         {"no interfaces", {}, "0000000000"},
         {"only the loopback", {Iface("lo", 1, IFF_LOOPBACK | IFF_UP, zero)}, "0000000000"},
-        {"loopback excluded even with an address", {Iface("lo", 1, IFF_LOOPBACK, mac2), Iface("eth0", 2, 0, mac1)},
+        {"loopback excluded even with an address",
+         {Iface("lo", 1, IFF_LOOPBACK, mac2), Iface("eth0", 2, 0, mac1)},
          "001A2B3C4D5E"},
         {"all-zero address is no adapter", {Iface("dummy0", 2, IFF_UP, zero)}, "0000000000"},
-        {"address not six bytes", {Iface("ib0", 2, 0, std::vector<std::uint8_t>(20, 0x11)),
-                                    Iface("sit0", 3, 0, {10, 0, 0, 1}), Iface("tun0", 4, 0, {})},
+        {"address not six bytes",
+         {Iface("ib0", 2, 0, std::vector<std::uint8_t>(20, 0x11)), Iface("sit0", 3, 0, {10, 0, 0, 1}),
+          Iface("tun0", 4, 0, {})},
          "0000000000"},
         {"lowest interface index wins, not list position",
-         {Iface("wlan0", 7, IFF_UP, mac2), Iface("eth0", 2, 0, mac1)}, "001A2B3C4D5E"},
+         {Iface("wlan0", 7, IFF_UP, mac2), Iface("eth0", 2, 0, mac1)},
+         "001A2B3C4D5E"},
         {"same index falls back to the name", {Iface("b", 5, 0, mac2), Iface("a", 5, 0, mac1)}, "001A2B3C4D5E"},
         {"an interface that is down still counts", {Iface("eth0", 2, 0, mac2)}, "0242AC110002"},
     };
@@ -205,7 +208,8 @@ TEST(AdapterText, OnlyTheFirstAdapterIsReadAndItsFailureGivesTheEmptyText)
     EXPECT_EQ(asked, std::vector<std::string>{"eth0"});
     // Nothing qualifies: ten zeros, and no adapter is asked.
     asked.clear();
-    for (const auto& none : {std::vector<NetInterface>{}, std::vector<NetInterface>{Iface("lo", 1, IFF_LOOPBACK, mac1)}}) {
+    for (const auto& none :
+         {std::vector<NetInterface>{}, std::vector<NetInterface>{Iface("lo", 1, IFF_LOOPBACK, mac1)}}) {
         EXPECT_EQ(AdapterTextFrom(none, reader(false)), "0000000000");
         EXPECT_EQ(AdapterTextFrom(none, reader(true)), "0000000000");
     }
@@ -278,8 +282,12 @@ TEST(DesktopLauncher, DesktopFolderFollowsTheEnvironment)
 TEST(DesktopLauncher, NamedAfterTheExecutableWithoutExtension)
 {
     const std::pair<fs::path, std::string> cases[] = {
-        {"/opt/velmora/velmora", "velmora"}, {"/x/game.exe", "game"},   {"/x/a.tar.gz", "a.tar"},
-        {"/x/.hidden", ".hidden"},           {"/x/游戏客户端.bin", "游戏客户端"}, {"/x/my game", "my game"},
+        {"/opt/velmora/velmora", "velmora"},
+        {"/x/game.exe", "game"},
+        {"/x/a.tar.gz", "a.tar"},
+        {"/x/.hidden", ".hidden"},
+        {"/x/游戏客户端.bin", "游戏客户端"},
+        {"/x/my game", "my game"},
     };
     for (const auto& [program, name] : cases)
         EXPECT_EQ(LinkNameFor(program), name) << program;
@@ -292,9 +300,9 @@ TEST(DesktopLauncher, ExecQuotesEveryPathSoItReadsBackUnchanged)
     EXPECT_EQ(DesktopExecValue("/a/100%"), "\"/a/100%%\"");
 
     const fs::path tricky[] = {
-        "/opt/my games/client",       "/tmp/quote\"d/run",         "/tmp/$HOME/`id`/x",
-        "/tmp/back\\slash\\\\/x",    "/tmp/%f %u %%/x",           "/tmp/new\nline\ttab\rcr",
-        "/tmp/ leading space/x",     "/home/用户/游戏 客户端/v",   "/tmp/semi;colon&amp|pipe'quote",
+        "/opt/my games/client",     "/tmp/quote\"d/run",        "/tmp/$HOME/`id`/x",
+        "/tmp/back\\slash\\\\/x",   "/tmp/%f %u %%/x",          "/tmp/new\nline\ttab\rcr",
+        "/tmp/ leading space/x",    "/home/用户/游戏 客户端/v", "/tmp/semi;colon&amp|pipe'quote",
         "/tmp/equals=sign#hash[x]",
     };
     for (const fs::path& program : tricky) {
@@ -386,30 +394,27 @@ TEST_F(DesktopLinkFiles, LeavesAnythingButAWritableFileInItsPlaceAlone)
         std::function<void()> place;
         std::function<void()> verify;
     };
-    const Case cases[] = {
-        {"symbolic link to a file",
-         [&] { fs::create_symlink(outside, link); },
-         [&] {
-             EXPECT_TRUE(fs::is_symlink(link));
-             EXPECT_EQ(fs::read_symlink(link), outside);
-             EXPECT_EQ(ReadFile(outside), "not yours\n");
-         }},
-        {"dangling symbolic link",
-         [&] { fs::create_symlink(tmp.path() / "nowhere.desktop", link); },
-         [&] {
-             EXPECT_TRUE(fs::is_symlink(link));
-             EXPECT_FALSE(fs::exists(tmp.path() / "nowhere.desktop"));
-         }},
-        {"read-only file",
-         [&] {
-             WriteFile(link, "locked\n");
-             fs::permissions(link, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-         },
-         [&] { EXPECT_EQ(ReadFile(link), "locked\n"); }},
-        {"folder",
-         [&] { fs::create_directory(link); },
-         [&] { EXPECT_TRUE(fs::is_directory(link)); }},
-    };
+    const Case cases[] =
+        {
+            {"symbolic link to a file", [&] { fs::create_symlink(outside, link); },
+             [&] {
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), outside);
+        EXPECT_EQ(ReadFile(outside), "not yours\n");
+             }},
+            {"dangling symbolic link", [&] { fs::create_symlink(tmp.path() / "nowhere.desktop", link); },
+             [&] {
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_FALSE(fs::exists(tmp.path() / "nowhere.desktop"));
+             }},
+               {"read-only file",
+                [&] {
+        WriteFile(link, "locked\n");
+        fs::permissions(link, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+                },
+                [&] { EXPECT_EQ(ReadFile(link), "locked\n"); }},
+        {"folder", [&] { fs::create_directory(link); }, [&] { EXPECT_TRUE(fs::is_directory(link)); }},
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.place();

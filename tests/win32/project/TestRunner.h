@@ -32,8 +32,14 @@ inline std::string Show(const std::string& value)
     quoted.append(value).push_back('"');
     return quoted;
 }
-inline std::string Show(const std::wstring& value) { return Show(Utf8(value)); }
-inline std::string Show(const wchar_t* value) { return Show(std::wstring(value)); }
+inline std::string Show(const std::wstring& value)
+{
+    return Show(Utf8(value));
+}
+inline std::string Show(const wchar_t* value)
+{
+    return Show(std::wstring(value));
+}
 template <typename T>
 std::string Show(const std::vector<T>& values)
 {
@@ -48,40 +54,39 @@ std::string Show(const std::vector<T>& values)
 #define VT_CONCAT2(a, b) a##b
 #define VT_CONCAT(a, b) VT_CONCAT2(a, b)
 
-#define TEST_CASE(name)                                                               \
-    static void name();                                                               \
+#define TEST_CASE(name)                                                                \
+    static void name();                                                                \
     static ::velmora::test::Registration VT_CONCAT(registration_, name)(#name, &name); \
     static void name()
 
-#define CHECK(condition)                                                                  \
-    do {                                                                                  \
-        if (!(condition))                                                                 \
+#define CHECK(condition)                                                                 \
+    do {                                                                                 \
+        if (!(condition))                                                                \
             ::velmora::test::ReportFailure(__FILE__, __LINE__, "CHECK(" #condition ")"); \
     } while (0)
 
-#define CHECK_MSG(condition, message)                                                   \
-    do {                                                                                \
-        if (!(condition))                                                               \
-            ::velmora::test::ReportFailure(__FILE__, __LINE__,                          \
-                                           std::string("CHECK(" #condition "): ") + (message)); \
+#define CHECK_MSG(condition, message)                                                                               \
+    do {                                                                                                            \
+        if (!(condition))                                                                                           \
+            ::velmora::test::ReportFailure(__FILE__, __LINE__, std::string("CHECK(" #condition "): ") + (message)); \
     } while (0)
 
-#define CHECK_EQ(actual, expected)                                                                      \
-    do {                                                                                                \
-        const auto& vt_actual = (actual);                                                               \
-        const auto& vt_expected = (expected);                                                           \
-        if (!(vt_actual == vt_expected))                                                                \
-            ::velmora::test::ReportFailure(__FILE__, __LINE__,                                          \
-                                           std::string(#actual " == " #expected ": got ")               \
-                                               + ::velmora::test::Show(vt_actual) + ", expected "       \
-                                               + ::velmora::test::Show(vt_expected));                   \
+#define CHECK_EQ(actual, expected)                                                                \
+    do {                                                                                          \
+        const auto& vt_actual = (actual);                                                         \
+        const auto& vt_expected = (expected);                                                     \
+        if (!(vt_actual == vt_expected))                                                          \
+            ::velmora::test::ReportFailure(__FILE__, __LINE__,                                    \
+                                           std::string(#actual " == " #expected ": got ") +       \
+                                               ::velmora::test::Show(vt_actual) + ", expected " + \
+                                               ::velmora::test::Show(vt_expected));               \
     } while (0)
 
 // Stops the current test when a precondition is not met.
-#define REQUIRE(condition)                                                                  \
-    do {                                                                                    \
-        if (!(condition)) {                                                                 \
+#define REQUIRE(condition)                                                                 \
+    do {                                                                                   \
+        if (!(condition)) {                                                                \
             ::velmora::test::ReportFailure(__FILE__, __LINE__, "REQUIRE(" #condition ")"); \
-            return;                                                                         \
-        }                                                                                   \
+            return;                                                                        \
+        }                                                                                  \
     } while (0)

@@ -57,8 +57,7 @@ UCHAR WINAPI FakeNetbios(PNCB ncb)
         std::memcpy(status->adapter_address, it->second.data(), 6);
         return NRC_GOODRET;
     }
-    default:
-        return NRC_ILLCMD;
+    default: return NRC_ILLCMD;
     }
 }
 
@@ -97,8 +96,7 @@ TEST_CASE(AdapterTextRules)
         {"letters in upper case", {NRC_GOODRET, {0}, {}, {{0, other}}}, "ABCDEF010203"},
         {"only the first listed adapter is asked", {NRC_GOODRET, {3, 5}, {}, {{5, other}}}, ""},
         {"first listed, not lowest number", {NRC_GOODRET, {5, 3}, {}, {{3, mac}, {5, other}}}, "ABCDEF010203"},
-        {"a failed reset does not stop the query", {NRC_GOODRET, {2}, {{2, NRC_SYSTEM}}, {{2, mac}}},
-         "001A2B3C4D5E"},
+        {"a failed reset does not stop the query", {NRC_GOODRET, {2}, {{2, NRC_SYSTEM}}, {{2, mac}}}, "001A2B3C4D5E"},
     };
     for (const Case& c : cases)
         CHECK_MSG(Run(c.script) == c.text, std::string(c.what) + ": got \"" + Run(c.script) + "\"");

@@ -24,9 +24,9 @@ namespace {
 struct FakeEntry {
     std::wstring url;
     DWORD type = NORMAL_CACHE_ENTRY;
-    DWORD extra = 0;        // header bytes that make the entry's information larger
-    DWORD failWith = 0;     // the call that would return this entry fails with this error
-    DWORD bogusSize = 0;    // too-small-buffer answer that asks for no more room
+    DWORD extra = 0;      // header bytes that make the entry's information larger
+    DWORD failWith = 0;   // the call that would return this entry fails with this error
+    DWORD bogusSize = 0;  // too-small-buffer answer that asks for no more room
 };
 
 class FakeCache {
@@ -146,8 +146,8 @@ TEST_CASE(UrlCacheWalkDeletesAllButCookies)
         {L"http://velmora.test/b.js", STICKY_CACHE_ENTRY},
     });
     win32::ClearUrlCacheWith(cache.Api());
-    CHECK(cache.deleted
-          == Urls({L"http://velmora.test/a.html", L"http://velmora.test/big.swf", L"http://velmora.test/b.js"}));
+    CHECK(cache.deleted ==
+          Urls({L"http://velmora.test/a.html", L"http://velmora.test/big.swf", L"http://velmora.test/b.js"}));
     CHECK_EQ(cache.closes, 1);
     CHECK_EQ(cache.findFirstCalls, 1);
     CHECK_EQ(cache.patternsGiven, 0);
@@ -217,8 +217,7 @@ bool AddToCache(const std::wstring& url, DWORD type, const std::wstring& headers
     FILETIME never{};
     return CommitUrlCacheEntryW(url.c_str(), file, never, never, type,
                                 headers.empty() ? nullptr : const_cast<LPWSTR>(headers.c_str()),
-                                static_cast<DWORD>(headers.size()), L"htm", nullptr)
-           != FALSE;
+                                static_cast<DWORD>(headers.size()), L"htm", nullptr) != FALSE;
 }
 
 // Whether a plain walk of the system cache lists this URL at all.
@@ -363,8 +362,8 @@ bool MakeJunction(const fs::path& at, const fs::path& target)
 bool MakeDirectoryLink(const fs::path& at, const fs::path& target)
 {
     if (CreateSymbolicLinkW(at.c_str(), target.c_str(),
-                            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
-        && IsReparsePoint(at))
+                            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+        IsReparsePoint(at))
         return true;
     RemoveDirectoryW(at.c_str());
     return MakeJunction(at, target);
