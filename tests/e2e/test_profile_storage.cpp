@@ -126,11 +126,12 @@ TEST_P(DamagedCookies, AreSetAsideAndTheNextLoginIsKept)
         client.signal(SIGTERM);
         EXPECT_TRUE(client.endsCleanly());
     }
-    const QStringList setAside =
-        QDir(usualProfileFolder(home.path())).entryList({QStringLiteral("Cookies.damaged-*")}, QDir::Files);
-    ASSERT_FALSE(setAside.filter(QRegularExpression(QStringLiteral("^Cookies\\.damaged-\\d{8}-\\d{6}$"))).isEmpty())
-        << "the damaged database was not kept: " << setAside.join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(contentsOf(usualProfileFolder(home.path()) + QLatin1Char('/') + setAside.first()), damaged);
+    const QStringList setAside = QDir(usualProfileFolder(home.path()))
+                                     .entryList({QStringLiteral("Cookies.damaged-*")}, QDir::Files)
+                                     .filter(QRegularExpression(QStringLiteral("^Cookies\\.damaged-\\d{8}-\\d{6}$")));
+    EXPECT_EQ(setAside.size(), 1) << "the damaged database was not kept under a dated name";
+    for (const QString& name : setAside)
+        EXPECT_EQ(contentsOf(usualProfileFolder(home.path()) + QLatin1Char('/') + name), damaged);
 
     server().clearLog();
     Client again(home.path());
