@@ -1,12 +1,21 @@
 #include "browser/BrowserProfile.h"
 
 #include "browser/ProfileSlot.h"
+#include "browser/ProfileStorage.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+
+#include <algorithm>
 
 namespace velmora {
 namespace {
@@ -29,15 +38,70 @@ QString profilesFolder()
     return base + QStringLiteral("/QtWebEngine");
 }
 
+// A profile folder this process cannot write is copied here for the run, so
+// the saved login is used and the engine writes where it can. Private to the
+// player (0700) and removed when the program ends.
+std::unique_ptr<QTemporaryDir>& runCopy()
+{
+    static std::unique_ptr<QTemporaryDir> copy;
+    return copy;
+}
+
+// Makes the profile's folders usable before the engine opens them.
+void prepareStorage(QWebEngineProfile* profile)
+{
+    namespace storage = profile_storage;
+    const QString folder = profile->persistentStoragePath();
+    if (storage::writable(folder)) {
+        const QString setAside = storage::setAsideDamagedCookies(folder);
+        if (!setAside.isEmpty())
+            qWarning("velmora: the profile's cookie database was damaged; kept as %s", qPrintable(setAside));
+        return;
+    }
+    auto copy =
+        std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("velmora-profile-XXXXXX")));
+    if (!copy->isValid())
+        return;  // nowhere to put it: the engine runs on the folder as it is
+    const QString data = copy->filePath(QStringLiteral("data"));
+    if (!QDir().mkpath(data) || !storage::copyProfile(folder, data))
+        qWarning("velmora: the profile could not be copied whole for this run");
+    storage::setAsideDamagedCookies(data);
+    profile->setPersistentStoragePath(data);
+    if (!storage::writable(profile->cachePath()))
+        profile->setCachePath(copy->filePath(QStringLiteral("cache")));
+    qWarning("velmora: the profile folder %s cannot be written; this run uses a copy in %s", qPrintable(folder),
+             qPrintable(data));
+    runCopy() = std::move(copy);
+}
+
+// The HTTP cache's entries on disk; its index files stay when it is emptied.
+QStringList cacheEntryFiles(const QString& cacheFolder)
+{
+    QStringList files;
+    QDirIterator it(cacheFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString name = it.fileName();
+        if (name != QLatin1String("index") && name != QLatin1String("the-real-index"))
+            files.append(file);
+    }
+    return files;
+}
+
 QWebEngineProfile* createProfile()
 {
     if (!claimedSlot())
         claimedSlot() = ProfileSlot::claim(profilesFolder());
+    // A folder nobody can write needs no claim (its lock files cannot even
+    // be made): every client runs on a private copy of the usual profile.
+    const bool readOnly = !claimedSlot() && !profile_storage::writable(profilesFolder());
     // With every profile in use by other clients this one keeps nothing on
     // disk rather than share a profile with another process.
-    if (!claimedSlot())
+    if (!claimedSlot() && !readOnly)
         return new QWebEngineProfile();
-    return new QWebEngineProfile(claimedSlot()->name());
+    auto* profile = new QWebEngineProfile(claimedSlot() ? claimedSlot()->name() : ProfileSlot::nameOf(0));
+    prepareStorage(profile);
+    return profile;
 }
 }  // namespace
 
@@ -48,8 +112,14 @@ QString BrowserProfile::profilesFolder()
 
 int BrowserProfile::slot()
 {
-    shared();
-    return claimedSlot() ? claimedSlot()->slot() : -1;
+    if (shared()->isOffTheRecord())
+        return -1;
+    return claimedSlot() ? claimedSlot()->slot() : 0;
+}
+
+bool BrowserProfile::keepsNewLogins()
+{
+    return !shared()->isOffTheRecord() && !runCopy();
 }
 
 QWebEngineProfile* BrowserProfile::shared()
@@ -73,9 +143,29 @@ void BrowserProfile::release()
     g_profile = nullptr;
 }
 
-void BrowserProfile::clearHttpCache()
+QStringList BrowserProfile::httpCacheEntries()
 {
-    shared()->clearHttpCache();
+    return cacheEntryFiles(shared()->cachePath());
+}
+
+bool BrowserProfile::clearHttpCache(int timeoutMs)
+{
+    QWebEngineProfile* profile = shared();
+    const QStringList entries = httpCacheEntries();
+    profile->clearHttpCache();
+    // The engine says nothing when it is done: the entries it had on disk
+    // going away is the sign that it really cleared them.
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (std::none_of(entries.begin(), entries.end(), [](const QString& f) { return QFileInfo::exists(f); }))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop wait;
+        QTimer::singleShot(100, &wait, &QEventLoop::quit);
+        if (wait.exec() != 0)
+            return false;  // the program is ending
+    }
 }
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWebEngineProfile;
 
@@ -15,15 +16,22 @@ public:
     static QWebEngineProfile* shared();
     // Destroys the profile; call after every page using it has been deleted.
     static void release();
-    // Asks the engine to clear the profile's HTTP cache; cookies are kept.
-    // The engine gives no completion signal: the request runs in the background.
-    static void clearHttpCache();
+    // Clears the profile's HTTP cache; cookies are kept. The engine gives no
+    // completion signal: this runs the event loop until the entries it had on
+    // disk are gone. False when they were not within the limit.
+    static bool clearHttpCache(int timeoutMs = 30000);
+    // The HTTP cache's entry files on disk now.
+    static QStringList httpCacheEntries();
     // The folder that holds the named profiles' folders and their locks.
     static QString profilesFolder();
     // Which profile this client claimed: 0 the usual one (with the saved
     // login), n > 0 the one beside it ("velmora-<n + 1>"), -1 one that keeps
     // nothing (every profile is in use by other clients).
     static int slot();
+    // Whether logins made in this run are there at the next start: not with
+    // a profile that keeps nothing, nor when the profile's folder cannot be
+    // written (the run then works on a copy of it with the saved login).
+    static bool keepsNewLogins();
 };
 
 }  // namespace velmora

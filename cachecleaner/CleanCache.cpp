@@ -170,10 +170,10 @@ TForm3::TForm3(QWidget* owner)
     setTabOrder(Button1, ListBox1);
 
     ClearUrlCacheImpl = [] {
-        velmora::BrowserProfile::clearHttpCache();
         velmora::sys::ClearSystemUrlCache();
+        return velmora::BrowserProfile::clearHttpCache();
     };
-    ClearFlashCacheImpl = [] { velmora::sys::ClearFlashCache(); };
+    ClearFlashCacheImpl = [] { return velmora::sys::ClearFlashCache(); };
 
     connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(Edit1); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
@@ -197,24 +197,22 @@ void TForm3::Button1Click(QObject*)
     } reset{FCleaning};
     BusyScope busy(this, {CheckBox2, CheckBox1, Edit1, Button1});
 
-    if (CheckBox1->isChecked()) {
-        ClearUrlCache();
-        ListBox1->addItem(QStringLiteral("浏览器缓存清理成功！"));
-    }
-    if (CheckBox2->isChecked()) {
-        ClearFlashCache();
-        ListBox1->addItem(QStringLiteral("Flash缓存清理成功！"));
-    }
+    // A line says a step succeeded only when it did: a player told so while
+    // the cache is still there would look for the fault elsewhere.
+    if (CheckBox1->isChecked())
+        ListBox1->addItem(ClearUrlCache() ? QStringLiteral("浏览器缓存清理成功！")
+                                          : QStringLiteral("浏览器缓存未能清理完成，请稍后再试。"));
+    if (CheckBox2->isChecked())
+        ListBox1->addItem(ClearFlashCache() ? QStringLiteral("Flash缓存清理成功！")
+                                            : QStringLiteral("Flash缓存未能全部清理，部分文件无法删除。"));
 }
 
-void TForm3::ClearUrlCache()
+bool TForm3::ClearUrlCache()
 {
-    if (ClearUrlCacheImpl)
-        ClearUrlCacheImpl();
+    return ClearUrlCacheImpl && ClearUrlCacheImpl();
 }
 
-void TForm3::ClearFlashCache()
+bool TForm3::ClearFlashCache()
 {
-    if (ClearFlashCacheImpl)
-        ClearFlashCacheImpl();
+    return ClearFlashCacheImpl && ClearFlashCacheImpl();
 }

@@ -40,17 +40,18 @@ public:
     // Runs the clean for the checked boxes and appends a line per step.
     void Button1Click(QObject* Sender);
 
-    void ClearUrlCache();
-    void ClearFlashCache();
+    // Each returns whether its step was done: the cache is gone, as far as
+    // can be seen. A step that failed or cannot be confirmed returns false.
+    bool ClearUrlCache();
+    bool ClearFlashCache();
 
-    // What the two clean steps do. By default ClearUrlCacheImpl asks the
-    // engine to drop its HTTP cache (it gives no completion signal) and then
-    // clears the system URL cache; ClearFlashCacheImpl clears the Flash
-    // player's cache. Both the system parts run to their end before
-    // returning. Replaceable so the dialog can be driven without touching
-    // real caches.
-    std::function<void()> ClearUrlCacheImpl;
-    std::function<void()> ClearFlashCacheImpl;
+    // What the two clean steps do. By default ClearUrlCacheImpl clears the
+    // system URL cache and then the engine's HTTP cache, waiting until the
+    // engine's entries are gone from disk; ClearFlashCacheImpl clears the
+    // Flash player's cache. Replaceable so the dialog can be driven without
+    // touching real caches.
+    std::function<bool()> ClearUrlCacheImpl;
+    std::function<bool()> ClearFlashCacheImpl;
 
 private:
     bool FCleaning = false;

@@ -84,8 +84,10 @@ TForm1::TForm1(int channel, QWidget* owner) : QWidget(owner, Qt::Window | Qt::Fr
 
 void TForm1::tellAboutProfile()
 {
-    // Said once, without holding up the login page: another client has the usual profile.
-    const QString notice = velmora::profileNotice(velmora::BrowserProfile::slot());
+    // Said once, without holding up the login page: another client has the
+    // usual profile, or the profile's folder cannot keep a new login.
+    const QString notice =
+        velmora::profileNotice(velmora::BrowserProfile::slot(), velmora::BrowserProfile::keepsNewLogins());
     if (notice.isEmpty())
         return;
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"), notice, QMessageBox::Ok, this);

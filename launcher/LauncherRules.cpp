@@ -92,15 +92,19 @@ bool mayOpenExternally(const QString& address, int channel)
     return false;
 }
 
-QString profileNotice(int slot)
+QString profileNotice(int slot, bool keepsNewLogins)
 {
-    if (slot == 0)
-        return QString();
     if (slot < 0)
         return QStringLiteral("已有多个客户端在运行，本窗口的登录状态在退出后不会保存。");
-    return QStringLiteral(
-               "另一个客户端正在使用常用的登录资料，本窗口使用第%1份登录资料：这里登录的账号与常用的分开保存。")
-        .arg(slot + 1);
+    QString notice;
+    if (slot > 0)
+        notice = QStringLiteral(
+                     "另一个客户端正在使用常用的登录资料，本窗口使用第%1份登录资料：这里登录的账号与常用的分开保存。")
+                     .arg(slot + 1);
+    if (!keepsNewLogins)
+        notice +=
+            QStringLiteral("登录资料所在的文件夹不能写入：本窗口沿用已保存的登录，但这里新的登录在退出后不会保存。");
+    return notice;
 }
 
 }  // namespace velmora

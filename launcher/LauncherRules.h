@@ -53,8 +53,9 @@ FrameHit launcherHitTest(int x, int y, const QRect& window);
 bool mayOpenExternally(const QString& address, int channel);
 
 // What the player is told when this client could not have the usual profile
-// (slot as BrowserProfile::slot()); empty for the usual one.
-QString profileNotice(int slot);
+// (slot as BrowserProfile::slot()), or when its profile's folder cannot be
+// written (keepsNewLogins false); empty for the usual, writable one.
+QString profileNotice(int slot, bool keepsNewLogins = true);
 
 // The address inside a channel's window.open link cell, empty when it has none.
 QString linkCellAddress(const char* cell);

@@ -1,5 +1,6 @@
 #include "system/CacheServices.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -77,6 +78,47 @@ int OpenBelow(const fs::path& base, const fs::path& relative)
     return fd;
 }
 
+bool IsEmpty(int dirFd)
+{
+    const int listFd = ::dup(dirFd);
+    if (listFd < 0)
+        return false;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return false;
+    }
+    // The copy shares the offset the clean's listing left at the end.
+    ::rewinddir(dir);
+    bool empty = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty;
+}
+
+// Whether base/relative is simply not there: a folder on the way is missing.
+// A link or a file where a folder belongs means something is there that the
+// clean would not touch.
+bool Absent(const fs::path& base, const fs::path& relative)
+{
+    fs::path path = base;
+    for (const fs::path& part : relative) {
+        path /= part;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            return errno == ENOENT;
+        if (!S_ISDIR(st.st_mode))
+            return false;
+    }
+    return false;
+}
+
 fs::path HomeDirectory()
 {
     const char* home = std::getenv("HOME");
@@ -88,26 +130,33 @@ fs::path HomeDirectory()
 // Stub: Linux has no system URL cache; the engine's own cache is cleared by the browser adapter.
 void ClearSystemUrlCache() {}
 
-void ClearFlashCacheIn(const fs::path& base)
+bool ClearFlashCacheIn(const fs::path& base)
 {
     if (base.empty())
-        return;
+        return false;
+    bool clean = true;
     try {
         for (const char* folder : {".macromedia/Flash_Player/#SharedObjects",
                                    ".macromedia/Flash_Player/macromedia.com/support/flashplayer/sys"}) {
             const int fd = OpenBelow(base, folder);
-            if (fd < 0)
+            if (fd < 0) {
+                clean = Absent(base, folder) && clean;
                 continue;
+            }
             RemoveContents(fd, 0);
+            // What could not go (no permission, a read-only mount, too deep) is still there.
+            clean = IsEmpty(fd) && clean;
             ::close(fd);
         }
     } catch (...) {
+        return false;
     }
+    return clean;
 }
 
-void ClearFlashCache()
+bool ClearFlashCache()
 {
-    ClearFlashCacheIn(HomeDirectory());
+    return ClearFlashCacheIn(HomeDirectory());
 }
 
 }  // namespace velmora::sys

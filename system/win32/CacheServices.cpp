@@ -201,6 +201,24 @@ void ClearContents(const std::wstring& dir, int depth)
         RemoveItem(dir + L"\\" + name, depth);
 }
 
+// What is left in a folder after its clean.
+bool IsEmptyFolder(const std::wstring& dir)
+{
+    WIN32_FIND_DATAW found{};
+    HANDLE search =
+        FindFirstFileExW(Extended(dir + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    bool empty = true;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            empty = false;
+    } while (empty && FindNextFileW(search, &found));
+    FindClose(search);
+    return empty;
+}
+
 fs::path RoamingAppData()
 {
     return win32::KnownFolder(FOLDERID_RoamingAppData);
@@ -216,10 +234,11 @@ void ClearSystemUrlCache()
     }
 }
 
-void ClearFlashCacheIn(const fs::path& base)
+bool ClearFlashCacheIn(const fs::path& base)
 {
     if (base.empty())
-        return;
+        return false;
+    bool clean = true;
     try {
         static const std::vector<std::vector<std::wstring>> kFolders = {
             {L"Macromedia", L"Flash Player", L"#SharedObjects"},
@@ -238,23 +257,35 @@ void ClearFlashCacheIn(const fs::path& base)
                 path += part;
                 Handle h = OpenItself(path, FILE_READ_ATTRIBUTES);
                 DWORD attributes = 0;
-                if (!h.valid() || !Attributes(h, attributes) || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+                if (!h.valid()) {
+                    // Not there at all is clean; anything else stands in the way.
+                    const DWORD error = GetLastError();
+                    clean = clean && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND);
+                    usable = false;
+                    break;
+                }
+                if (!Attributes(h, attributes) || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
                     (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                    clean = false;
                     usable = false;
                     break;
                 }
                 held.push_back(std::move(h));
             }
-            if (usable)
+            if (usable) {
                 ClearContents(path, 0);
+                clean = IsEmptyFolder(path) && clean;
+            }
         }
     } catch (...) {
+        return false;
     }
+    return clean;
 }
 
-void ClearFlashCache()
+bool ClearFlashCache()
 {
-    ClearFlashCacheIn(RoamingAppData());
+    return ClearFlashCacheIn(RoamingAppData());
 }
 
 }  // namespace velmora::sys

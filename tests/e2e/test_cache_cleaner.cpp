@@ -1,6 +1,7 @@
 // The cache cleaner as the player meets it: opened from the game window's
 // menu, with the real clean steps against the shared engine profile and the
 // Flash folders of this run's home.
+#include "browser/BrowserProfile.h"
 #include "browser/WebBrowser.h"
 #include "cachecleaner/CleanCache.h"
 #include "game/GameForm.h"
@@ -29,6 +30,7 @@ namespace {
 
 const QString kBrowserLine = QStringLiteral("浏览器缓存清理成功！");
 const QString kFlashLine = QStringLiteral("Flash缓存清理成功！");
+const QString kFlashFailedLine = QStringLiteral("Flash缓存未能全部清理，部分文件无法删除。");
 
 QStringList lines(const QListWidget* list)
 {
@@ -226,6 +228,45 @@ TEST_F(CacheCleaner, AGamePageKeepsReachingItsServerWithItsCookieAfterAClean)
         EXPECT_TRUE(cookieOf(all[i]).contains(expectedCookie)) << "cookie lost: " << cookieOf(all[i]).toStdString();
     EXPECT_EQ(evaluate(browser(), QStringLiteral("window.sameDocument")).toString(), token)
         << "the page was loaded anew: the game would have lost its state";
+}
+
+// A line says a step succeeded only when it did, at the moment it is shown:
+// the engine's cached pages are gone from disk by then, and Flash data the
+// clean leaves where it is (a folder reached through a link) is reported as
+// left.
+TEST_F(CacheCleaner, ReportsOnlyWhatItDid)
+{
+    const QString token = uniqueToken();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(load(server().url(QStringLiteral("cache_page.html?cache=1&n=%1&run=%2").arg(i).arg(token))));
+    QStringList cached;
+    ASSERT_TRUE(waitUntil([&] { return !(cached = velmora::BrowserProfile::httpCacheEntries()).isEmpty(); }, 30000))
+        << "nothing was cached on disk";
+
+    // The player keeps the Flash player's files on another disk, linked in.
+    const QString elsewhere = QDir::homePath() + QStringLiteral("/other-disk/#SharedObjects");
+    ASSERT_TRUE(QDir().mkpath(elsewhere + QStringLiteral("/x/localhost")));
+    {
+        QFile sol(elsewhere + QStringLiteral("/x/localhost/velmora.sol"));
+        ASSERT_TRUE(sol.open(QIODevice::WriteOnly));
+        sol.write("saved game state");
+    }
+    const QString player = QDir::homePath() + QStringLiteral("/.macromedia/Flash_Player");
+    ASSERT_TRUE(QDir().mkpath(player));
+    ASSERT_TRUE(QFile::link(elsewhere, player + QStringLiteral("/#SharedObjects")));
+
+    QStringList leftWhenShown;
+    ASSERT_TRUE(withCleaner([&] {
+        cleanBothCaches(1);
+        for (const QString& file : cached)
+            if (QFileInfo::exists(file))
+                leftWhenShown << file;
+    }));
+    EXPECT_EQ(lines(cleaner()->ListBox1), QStringList({kBrowserLine, kFlashFailedLine}));
+    EXPECT_TRUE(leftWhenShown.isEmpty()) << "said cleared while still cached: "
+                                         << leftWhenShown.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("/x/localhost/velmora.sol")))
+        << "the clean followed the link";
 }
 
 TEST_F(CacheCleaner, TwoCleansLeaveFourLinesAndReopeningShowsTheDialogAsLeft)

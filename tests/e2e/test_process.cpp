@@ -3,6 +3,7 @@
 // the account its profile keeps), ended by the system's signals, and started
 // twice at once.
 #include "tests/e2e/ClientHarness.h"
+#include "tests/e2e/ClientProcess.h"
 
 #include <QDir>
 #include <QProcess>
@@ -18,98 +19,6 @@
 using namespace velmora::test;
 
 namespace {
-
-// One client process with its own home folder (its engine profiles live there).
-class Client {
-public:
-    explicit Client(const QString& home) : m_home(home)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("VELMORA_FIXTURE_PORT"), QString::number(server().port()));
-        m_process.setProcessEnvironment(env);
-        QDir(home).mkpath(QStringLiteral("Desktop"));
-        m_process.setStandardOutputFile(home + QStringLiteral("/client.out"), QIODevice::Append);
-        m_process.setStandardErrorFile(home + QStringLiteral("/client.out"), QIODevice::Append);
-    }
-    ~Client()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-    bool start()
-    {
-        m_process.start(QStringLiteral(VELMORA_FIXTURE_CLIENT), {});
-        return m_process.waitForStarted(30000);
-    }
-    void signal(int signo) { ::kill(static_cast<pid_t>(m_process.processId()), signo); }
-    // Whether it ended by itself within the limit, normally and with exit code 0.
-    ::testing::AssertionResult endsCleanly(int timeoutMs = 60000)
-    {
-        if (!waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
-            return ::testing::AssertionFailure() << "still running";
-        if (m_process.exitStatus() != QProcess::NormalExit)
-            return ::testing::AssertionFailure() << "died (" << m_process.exitCode() << ")";
-        if (m_process.exitCode() != 0)
-            return ::testing::AssertionFailure() << "exit code " << m_process.exitCode();
-        return ::testing::AssertionSuccess();
-    }
-
-private:
-    QString m_home;
-    QProcess m_process;
-};
-
-struct Report {
-    QString account;
-    bool hadAccount = false;
-};
-
-QString cookieOf(const QJsonObject& request)
-{
-    return request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("Cookie")).toString();
-}
-
-// What the account pages told the server so far, oldest first.
-QList<Report> reports()
-{
-    static const QRegularExpression re(QStringLiteral("^/report\\?account=(\\w+)&had=([01])$"));
-    QList<Report> found;
-    for (const QJsonObject& r : server().requests()) {
-        const QRegularExpressionMatch m = re.match(r.value(QStringLiteral("path")).toString());
-        if (m.hasMatch())
-            found.append({m.captured(1), m.captured(2) == QLatin1String("1")});
-    }
-    return found;
-}
-
-QList<Report> waitForReports(int count)
-{
-    waitUntil([&] { return reports().size() >= count; }, 90000);
-    return reports();
-}
-
-// The game page's questions to its server for one account, with their cookies.
-QStringList tickCookiesOf(const QString& account)
-{
-    QStringList cookies;
-    for (const QJsonObject& r : server().requests())
-        if (r.value(QStringLiteral("path"))
-                .toString()
-                .startsWith(QStringLiteral("/tick?as=") + account + QLatin1Char('&')))
-            cookies.append(cookieOf(r));
-    return cookies;
-}
-
-QString accountCookie(const QString& account)
-{
-    return QStringLiteral("velmora_account=") + account;
-}
 
 class ClientProcess : public ::testing::TestWithParam<int> {};
 
@@ -130,15 +39,7 @@ TEST_P(ClientProcess, EndsInOrderOnTheSignalAndKeepsTheCookieAPageJustSet)
         account = first[0].account;
         // Signalled the moment a request shows the engine holds the cookie
         // the page has just set (the report itself, or the login after it).
-        ASSERT_TRUE(waitUntil(
-            [&] {
-            for (const QJsonObject& r : server().requests())
-                if (cookieOf(r).contains(accountCookie(account)))
-                    return true;
-            return false;
-            },
-            60000))
-            << "the page's cookie never reached a request";
+        ASSERT_TRUE(waitForAccountCookie(account)) << "the page's cookie never reached a request";
         client.signal(signo);
         EXPECT_TRUE(client.endsCleanly()) << "signal " << signo;
     }
@@ -160,20 +61,6 @@ INSTANTIATE_TEST_SUITE_P(SystemSignals, ClientProcess, ::testing::Values(SIGTERM
                          [](const ::testing::TestParamInfo<int>& info) {
     return std::string(info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP");
 });
-
-// Logs in once alone, ends in order, and returns the account its profile keeps.
-QString firstAccount(const QString& home)
-{
-    server().clearLog();
-    Client client(home);
-    if (!client.start())
-        return {};
-    const QList<Report> r = waitForReports(1);
-    client.signal(SIGTERM);
-    if (r.size() != 1 || r[0].hadAccount || !client.endsCleanly())
-        return {};
-    return r[0].account;
-}
 
 TEST(TwoClients, StartedTogetherPlayTwoAccountsAndTheFirstKeepsItsLogin)
 {

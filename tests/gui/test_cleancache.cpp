@@ -46,20 +46,21 @@ class CleanCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form.ClearUrlCacheImpl = [this] { record(QStringLiteral("url")); };
-        form.ClearFlashCacheImpl = [this] { record(QStringLiteral("flash")); };
+        form.ClearUrlCacheImpl = [this] { return record(QStringLiteral("url")) && urlDone; };
+        form.ClearFlashCacheImpl = [this] { return record(QStringLiteral("flash")) && flashDone; };
         form.move(30, 30);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
 
     // What a step sees of the dialog while it runs.
-    void record(const QString& step)
+    bool record(const QString& step)
     {
         calls << step;
         busyCursor = busyCursor && form.cursor().shape() == Qt::WaitCursor;
         inputsLocked = inputsLocked && !form.Button1->isEnabled() && !form.Edit1->isEnabled() &&
                        !form.CheckBox1->isEnabled() && !form.CheckBox2->isEnabled();
+        return true;
     }
 
     void type(const QString& text)
@@ -72,6 +73,9 @@ protected:
     QStringList calls;
     bool busyCursor = true;
     bool inputsLocked = true;
+    // What the steps report: done, or failed / not confirmed.
+    bool urlDone = true;
+    bool flashDone = true;
 };
 
 TEST_F(CleanCacheTest, LaysOutTheFormAsDesigned)
@@ -189,6 +193,32 @@ TEST_F(CleanCacheTest, OnlyCheckedStepsRun)
         form.Button1Click(form.Button1);
         EXPECT_EQ(calls, c.calls) << c.browser << c.flash;
         EXPECT_EQ(lines(form.ListBox1), c.lines) << c.browser << c.flash;
+    }
+}
+
+// A step that failed or could not be confirmed is never reported as a success.
+TEST_F(CleanCacheTest, ReportsSuccessOnlyForStepsThatWereDone)
+{
+    const QString browserFailed = QStringLiteral("浏览器缓存未能清理完成，请稍后再试。");
+    const QString flashFailed = QStringLiteral("Flash缓存未能全部清理，部分文件无法删除。");
+    const struct {
+        bool url;
+        bool flash;
+        QStringList lines;
+    } cases[] = {
+        {true, true, {kBrowserLine, kFlashLine}},
+        {false, true, {browserFailed, kFlashLine}},
+        {true, false, {kBrowserLine, flashFailed}},
+        {false, false, {browserFailed, flashFailed}},
+    };
+    form.CheckBox1->setChecked(true);
+    form.Edit1->setText(QStringLiteral("YES"));
+    for (const auto& c : cases) {
+        form.ListBox1->clear();
+        urlDone = c.url;
+        flashDone = c.flash;
+        form.Button1Click(form.Button1);
+        EXPECT_EQ(lines(form.ListBox1), c.lines) << c.url << c.flash;
     }
 }
 

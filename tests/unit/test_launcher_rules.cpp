@@ -128,3 +128,15 @@ TEST(ProfileNotice, TheUsualProfileIsQuietAnyOtherIsToldInChinese)
     EXPECT_TRUE(profileNotice(7).contains(QStringLiteral("第8份")));
     EXPECT_TRUE(profileNotice(-1).contains(QStringLiteral("不会保存")));
 }
+
+TEST(ProfileNotice, AProfileThatCannotBeWrittenSaysNewLoginsAreNotKept)
+{
+    EXPECT_TRUE(profileNotice(0, true).isEmpty());
+    const QString usual = profileNotice(0, false);
+    EXPECT_TRUE(usual.contains(QStringLiteral("沿用已保存的登录")));
+    EXPECT_TRUE(usual.contains(QStringLiteral("新的登录在退出后不会保存")));
+    const QString second = profileNotice(1, false);
+    EXPECT_TRUE(second.contains(QStringLiteral("第2份")));
+    EXPECT_TRUE(second.contains(QStringLiteral("新的登录在退出后不会保存")));
+    EXPECT_EQ(profileNotice(-1, false), profileNotice(-1));
+}

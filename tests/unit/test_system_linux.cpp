@@ -507,7 +507,7 @@ TEST_F(FlashCache, EmptiesTheSharedObjectAndSettingsFolders)
     fs::permissions(shared / "locked.sol", fs::perms::owner_read);
     WriteFile(player / "Logs" / "flashlog.txt", "log");  // beside the cache, not part of it
 
-    ClearFlashCacheIn(home);
+    EXPECT_TRUE(ClearFlashCacheIn(home));
 
     EXPECT_TRUE(IsEmptyDir(shared));
     EXPECT_TRUE(IsEmptyDir(sys));
@@ -523,7 +523,7 @@ TEST_F(FlashCache, LinksInsideAreRemovedAsLinks)
     fs::create_directories(sys / "#site");
     fs::create_directory_symlink(outside / "sub", sys / "#site" / "deeper-link");
 
-    ClearFlashCacheIn(home);
+    EXPECT_TRUE(ClearFlashCacheIn(home));
 
     EXPECT_TRUE(IsEmptyDir(shared));
     EXPECT_TRUE(IsEmptyDir(sys));
@@ -548,17 +548,36 @@ TEST_F(FlashCache, FolderReachedThroughALinkIsLeftAlone)
         fs::remove_all(home, ec);
         fs::create_directories(c.linkAt.parent_path());
         fs::create_directory_symlink(outside, c.linkAt);
-        ClearFlashCacheIn(home);
+        EXPECT_FALSE(ClearFlashCacheIn(home)) << "the data behind the link is still there";
         EXPECT_EQ(ReadFile(outside / "keep.txt"), "keep\n");
         EXPECT_EQ(ReadFile(outside / "sub" / "deep.txt"), "deep\n");
     }
 }
 
+// What the clean cannot take is reported: it is still there.
+TEST_F(FlashCache, WhatStaysIsReported)
+{
+    fs::path deep = shared;
+    for (int i = 0; i < 70; ++i)
+        deep /= "d";
+    WriteFile(deep / "a.sol", "sol");
+    WriteFile(sys / "settings.sol", "s");
+    EXPECT_FALSE(ClearFlashCacheIn(home));
+    EXPECT_TRUE(IsEmptyDir(sys));
+
+    // A file where the folder belongs is not the cache, and is left.
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    WriteFile(shared, "not a folder");
+    EXPECT_FALSE(ClearFlashCacheIn(home));
+    EXPECT_EQ(ReadFile(shared), "not a folder");
+}
+
 TEST_F(FlashCache, NothingToCleanCreatesNothing)
 {
     fs::create_directories(home);
-    ClearFlashCacheIn(home);
-    ClearFlashCacheIn({});
+    EXPECT_TRUE(ClearFlashCacheIn(home)) << "no cache is a clean cache";
+    EXPECT_FALSE(ClearFlashCacheIn({})) << "no home: nothing can be said";
     EXPECT_TRUE(IsEmptyDir(home));
 
     ScopedEnv env("HOME", home.string());

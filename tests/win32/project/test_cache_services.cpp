@@ -395,7 +395,7 @@ TEST_CASE(FlashCacheEmptiesOnlyItsFolders)
     Write(tree.sys / L"#velmora.test" / L"settings.sol", "s");
     Write(tree.player / L"Logs" / L"flashlog.txt", "log");
 
-    ClearFlashCacheIn(base);
+    CHECK(ClearFlashCacheIn(base));
 
     CHECK(IsEmptyDir(tree.shared));
     CHECK(IsEmptyDir(tree.sys));
@@ -403,7 +403,7 @@ TEST_CASE(FlashCacheEmptiesOnlyItsFolders)
     CHECK_EQ(Read(outside / L"keep.txt"), std::string("keep"));
 
     const fs::path bare = FreshTempDir(L"velmora-flash-none");
-    ClearFlashCacheIn(bare);
+    CHECK(ClearFlashCacheIn(bare));  // no cache is a clean cache
     CHECK(IsEmptyDir(bare));
 }
 
@@ -422,7 +422,7 @@ TEST_CASE(FlashCacheRemovesLinksAsLinks)
     }
     REQUIRE(MakeDirectoryLink(tree.sys / L"deeper", outside / L"sub"));
 
-    ClearFlashCacheIn(base);
+    CHECK(ClearFlashCacheIn(base));
 
     CHECK(IsEmptyDir(tree.shared));
     CHECK(IsEmptyDir(tree.sys));
@@ -434,7 +434,7 @@ TEST_CASE(FlashCacheRemovesLinksAsLinks)
     const FlashTree other(linked);
     fs::create_directories(other.player);
     REQUIRE(MakeDirectoryLink(other.shared, outside));
-    ClearFlashCacheIn(linked);
+    CHECK(!ClearFlashCacheIn(linked));  // what is behind the link is still there
     CHECK_EQ(Read(outside / L"keep.txt"), std::string("keep"));
 }
 
@@ -447,7 +447,7 @@ TEST_CASE(FlashCacheOfTheCurrentUser)
     Write(tree.shared / L"K3Y9" / L"velmora.test" / L"a.sol", "sol");
     Write(tree.sys / L"settings.sol", "s");
 
-    ClearFlashCache();
+    CHECK(ClearFlashCache());
 
     CHECK(IsEmptyDir(tree.shared));
     CHECK(IsEmptyDir(tree.sys));

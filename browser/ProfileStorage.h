@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace velmora {
+
+// What happens to a profile's folder on disk before the engine opens it. The
+// engine reads a damaged cookie database once and then fails on every write,
+// and it keeps nothing it cannot write, quietly in both cases: these put the
+// folder in a state the engine can use.
+namespace profile_storage {
+
+// The profile's cookie database, as the engine names it inside its folder.
+inline constexpr char kCookies[] = "Cookies";
+
+// Whether `file` looks like a whole SQLite database: its header, and as many
+// pages as the header says. A missing or empty file is fine (the engine makes
+// a new one).
+bool cookieDatabaseIntact(const QString& file);
+
+// Moves a damaged cookie database of `folder` (and its journal) aside as
+// "Cookies.damaged-<yyyyMMdd-HHmmss>", so the engine starts a new one the
+// player's next login is kept in. The player's data is never deleted. Returns
+// the name it got, empty when there was nothing to set aside or it failed.
+QString setAsideDamagedCookies(const QString& folder, const QDateTime& now = QDateTime::currentDateTime());
+
+// Whether the engine could keep what it writes in `folder`: the folder, and
+// its cookie database when there is one, can be written by this process.
+bool writable(const QString& folder);
+
+// Copies what a profile keeps between runs (everything but the engine's
+// rebuildable caches) from `from` into the existing folder `to`.
+bool copyProfile(const QString& from, const QString& to);
+
+}  // namespace profile_storage
+}  // namespace velmora
