@@ -4,8 +4,9 @@
 #include "browser/PageNotice.h"
 #include "browser/WebBrowser.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -37,6 +38,15 @@ QString downloadFolder()
     return info.isDir() && info.isWritable() ? info.absoluteFilePath() : QString();
 }
 
+// Where a download waits for the player's answer: the client's own cache,
+// out of the player's sight, never the download folder.
+QString waitingFolder()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/downloads");
+    return QDir().mkpath(folder) ? folder : QString();
+}
+
 }  // namespace
 
 void Downloads::install(QWebEngineProfile* profile)
@@ -56,9 +66,6 @@ Downloads::Downloads(QWebEngineProfile* profile) : QObject(profile)
 
 Downloads::~Downloads()
 {
-    // A question still on the stack returns unanswered once control is back there.
-    if (m_loop)
-        m_loop->exit();
     delete m_question;
     if (g_downloads == this)
         g_downloads = nullptr;
@@ -66,16 +73,16 @@ Downloads::~Downloads()
 
 void Downloads::onRequested(QWebEngineDownloadRequest* download)
 {
-    // Not accepted before this returns, a download is dropped by the engine.
-    QPointer<QWebEngineDownloadRequest> request(download);
-    QPointer<WebBrowser> browser = browserOf(download);
+    // The engine drops a download not accepted before this returns: one the
+    // player is asked about waits, paused, where the player never looks.
+    WebBrowser* browser = browserOf(download);
     const QString name = uniqueDownloadName(download->suggestedFileName(), [](const QString&) { return false; });
     if (!browser || !browser->window()->isVisible()) {
         qInfo("velmora: a download of a page not on screen was refused");
         download->cancel();
         return;
     }
-    if (m_loop) {
+    if (m_question) {
         if (m_refused++ == 0)
             qInfo(
                 "velmora: a download was asked for while a download question was open; refused (further "
@@ -84,78 +91,96 @@ void Downloads::onRequested(QWebEngineDownloadRequest* download)
         showPageNotice(browser, QStringLiteral("已拒绝下载“%1”：请先回答上一个下载问题。").arg(name));
         return;
     }
-    QPointer<Downloads> self(this);
-    const bool agreed = ask(browser, name);
-    if (!self || !request)
-        return;
-    if (!agreed || !browser) {
-        request->cancel();
+    const QString waiting = waitingFolder();
+    if (waiting.isEmpty()) {
+        download->cancel();
+        showPageNotice(browser, QStringLiteral("无法下载“%1”：缓存文件夹不可写。").arg(name));
         return;
     }
-    const QString folder = downloadFolder();
-    if (folder.isEmpty()) {
-        request->cancel();
-        showPageNotice(browser, QStringLiteral("无法下载“%1”：下载文件夹不存在或不可写。").arg(name));
-        return;
-    }
-    const QDir dir(folder);
-    const QString saved = uniqueDownloadName(download->suggestedFileName(), [&](const QString& candidate) {
-        const QString path = dir.filePath(candidate);
-        return m_reserved.contains(path) || QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-    });
-    request->setDownloadDirectory(folder);
-    request->setDownloadFileName(saved);
-    follow(request, browser, dir.filePath(saved));
-    request->accept();
+    download->setDownloadDirectory(waiting);
+    download->setDownloadFileName(
+        QStringLiteral("%1-%2.part").arg(QCoreApplication::applicationPid()).arg(download->id()));
+    download->accept();
+    download->pause();
+    ask(download, browser, name);
 }
 
-bool Downloads::ask(QWidget* browser, const QString& name)
+void Downloads::ask(QWebEngineDownloadRequest* download, QWidget* browser, const QString& name)
 {
-    // The engine wants the decision before this returns, so the question has
-    // a loop of its own; it is modal to nothing, so the window's buttons, hot
-    // keys and exit question keep working meanwhile.
-    QPointer<QMessageBox> box =
-        new QMessageBox(QMessageBox::Question, QStringLiteral("下载文件"),
-                        QStringLiteral("页面要下载文件“%1”到下载文件夹。\n是否保存？").arg(name),
-                        QMessageBox::Yes | QMessageBox::No, browser->window());
+    // Modal to nothing: the window's buttons, hot keys and exit question keep
+    // working while the player makes up their mind.
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("下载文件"),
+                                QStringLiteral("页面要下载文件“%1”到下载文件夹。\n是否保存？").arg(name),
+                                QMessageBox::Yes | QMessageBox::No, browser->window());
     box->setObjectName(QStringLiteral("DownloadQuestion"));
     box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(QMessageBox::No);
     box->setWindowModality(Qt::NonModal);
-    QEventLoop loop;
-    connect(box, &QMessageBox::finished, &loop, &QEventLoop::quit);
-    connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
-    m_loop = &loop;
+    box->setAttribute(Qt::WA_DeleteOnClose);
     m_question = box;
+    QPointer<QWebEngineDownloadRequest> request(download);
+    QPointer<QWidget> window(browser);
+    connect(box, &QMessageBox::finished, this, [this, box, request, window, name] {
+        const bool agreed = box->clickedButton() == box->button(QMessageBox::Yes);
+        m_question = nullptr;
+        box->deleteLater();
+        if (request)
+            answered(request, window, name, agreed);
+    });
     box->show();
     box->raise();
     box->activateWindow();
-    QPointer<Downloads> self(this);
-    loop.exec();
-    if (!self)
-        return false;
-    m_loop = nullptr;
-    if (!box)
-        return false;
-    const bool agreed = box->clickedButton() == box->button(QMessageBox::Yes);
-    box->deleteLater();
-    return agreed;
 }
 
-void Downloads::follow(QWebEngineDownloadRequest* download, QWidget* browser, const QString& path)
+void Downloads::answered(QWebEngineDownloadRequest* download, QWidget* browser, const QString& name, bool agreed)
 {
-    m_reserved.insert(path);
+    if (!agreed) {
+        download->cancel();
+        return;
+    }
+    if (downloadFolder().isEmpty()) {
+        download->cancel();
+        showPageNotice(browser, QStringLiteral("无法下载“%1”：下载文件夹不存在或不可写。").arg(name));
+        return;
+    }
     QPointer<QWidget> window(browser);
-    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download, window, path] {
-        if (!download->isFinished())
-            return;
-        m_reserved.remove(path);
-        const QString name = QFileInfo(path).fileName();
-        if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)
-            showPageNotice(window, QStringLiteral("已下载“%1”，保存在 %2").arg(name, QDir::toNativeSeparators(path)));
-        else
-            showPageNotice(window, QStringLiteral("下载“%1”失败：%2").arg(name, download->interruptReasonString()));
-    });
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
+            [this, download, window, name] { finished(download, window, name); });
+    if (download->isFinished())
+        finished(download, window, name);
+    else
+        download->resume();
+}
+
+void Downloads::finished(QWebEngineDownloadRequest* download, QWidget* browser, const QString& name)
+{
+    if (!download->isFinished())
+        return;
+    const QString waiting = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+    if (download->state() != QWebEngineDownloadRequest::DownloadCompleted) {
+        QFile::remove(waiting);
+        showPageNotice(browser, QStringLiteral("下载“%1”失败：%2").arg(name, download->interruptReasonString()));
+        return;
+    }
+    // The name is chosen now, against what the folder holds now.
+    const QString folder = downloadFolder();
+    if (folder.isEmpty()) {
+        QFile::remove(waiting);
+        showPageNotice(browser, QStringLiteral("无法保存“%1”：下载文件夹不存在或不可写。").arg(name));
+        return;
+    }
+    const QDir dir(folder);
+    const QString saved = dir.filePath(uniqueDownloadName(download->suggestedFileName(), [&](const QString& candidate) {
+        const QString path = dir.filePath(candidate);
+        return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    }));
+    // A rename within one file system, else a copy; never over a file.
+    if (!QFile::rename(waiting, saved)) {
+        QFile::remove(waiting);
+        showPageNotice(browser, QStringLiteral("无法保存“%1”到 %2").arg(name, QDir::toNativeSeparators(folder)));
+        return;
+    }
+    showPageNotice(browser, QStringLiteral("已下载“%1”，保存在 %2").arg(name, QDir::toNativeSeparators(saved)));
 }
 
 }  // namespace velmora

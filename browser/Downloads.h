@@ -2,13 +2,12 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 
-class QEventLoop;
 class QMessageBox;
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
+class QWidget;
 
 namespace velmora {
 
@@ -16,8 +15,9 @@ namespace velmora {
 // attribute, a blob: address). None reaches the desktop without the player:
 // the window whose page asked puts a Yes/No question naming the file, one
 // question at a time (downloads asked for meanwhile are refused and counted).
-// Agreed ones are saved in the desktop's download folder under a name no file
-// there has; the window then says where, or why the file could not be saved.
+// Until the answer the download waits, paused, in the client's own cache;
+// agreed ones are then saved in the desktop's download folder under a name
+// no file there has, and the window says where, or why they were not saved.
 class Downloads : public QObject {
     Q_OBJECT
 public:
@@ -32,14 +32,12 @@ public:
 private:
     explicit Downloads(QWebEngineProfile* profile);
     void onRequested(QWebEngineDownloadRequest* download);
-    bool ask(QWidget* browser, const QString& name);
-    void follow(QWebEngineDownloadRequest* download, QWidget* browser, const QString& path);
+    void ask(QWebEngineDownloadRequest* download, QWidget* browser, const QString& name);
+    void answered(QWebEngineDownloadRequest* download, QWidget* browser, const QString& name, bool agreed);
+    void finished(QWebEngineDownloadRequest* download, QWidget* browser, const QString& name);
 
     QPointer<QMessageBox> m_question;
-    QEventLoop* m_loop = nullptr;
     int m_refused = 0;
-    // Names given to downloads still under way: two at once never share one.
-    QSet<QString> m_reserved;
 };
 
 }  // namespace velmora
