@@ -23,6 +23,7 @@ enum : unsigned {
     VK_BACK = 8,
     VK_RETURN = 13,
     VK_CONTROL = 17,
+    VK_ESCAPE = 27,
     VK_LEFT = 37,
     VK_RIGHT = 39,
     VK_F5 = 116,

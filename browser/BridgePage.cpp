@@ -3,6 +3,7 @@
 #include "browser/BridgeMessage.h"
 #include "browser/BridgeScripts.h"
 #include "browser/PageDialogs.h"
+#include "browser/PagePowers.h"
 #include "browser/WebBrowser.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@ BridgePage::BridgePage(QWebEngineProfile* profile, WebBrowser* owner) : QWebEngi
 {
     scripts().insert(bridgeScript());
     scripts().insert(newWindowGuardScript());
+    scripts().insert(closeGuardScript());
     // A new window is reported by the address it asks for and never made:
     // a window the engine made would load that address first.
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
@@ -39,8 +41,15 @@ bool BridgePage::acceptNavigationRequest(const QUrl& url, NavigationType type, b
 
 bool BridgePage::javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& defaultValue, QString* result)
 {
-    if (const std::optional<QString> message = bridgePromptMessage(msg, bridgeToken()))
+    if (const std::optional<QString> message = bridgePromptMessage(msg, bridgeToken())) {
+        if (parseBridgeMessage(*message).kind == QLatin1String("close")) {
+            if (m_owner->m_page == this)
+                m_owner->m_powers->pageAsksToClose();
+            *result = QStringLiteral("go");
+            return true;
+        }
         return m_owner->bridgeMessage(*message, result);
+    }
     return m_owner->dialogs()->run(PageDialogKind::Prompt, origin, msg, defaultValue, result);
 }
 

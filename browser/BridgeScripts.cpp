@@ -75,6 +75,12 @@ QWebEngineScript newWindowGuardScript()
     return atDocumentCreation(QStringLiteral("velmora-new-window-guard"), source, QWebEngineScript::MainWorld);
 }
 
+QWebEngineScript closeGuardScript()
+{
+    static const QString source = resourceText(QStringLiteral(":/velmora/close_guard.js"));
+    return atDocumentCreation(QStringLiteral("velmora-close-guard"), source, QWebEngineScript::MainWorld);
+}
+
 QString frameLoadScript(const QString& frame, const QString& address, bool replace)
 {
     return QStringLiteral(

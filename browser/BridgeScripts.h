@@ -22,6 +22,9 @@ QWebEngineScript bridgeScript();
 // (A frame a script has just made can be reached before its document has it.)
 QWebEngineScript newWindowGuardScript();
 
+// Hands the top page's window.close() to the bridge, which reports it.
+QWebEngineScript closeGuardScript();
+
 // Scripts for the bridge's world that drive loads of the client's own
 // through the page. The first sends the frame of that name to address and
 // evaluates to whether the page has such a frame; replace: without a

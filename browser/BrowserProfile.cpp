@@ -1,5 +1,6 @@
 #include "browser/BrowserProfile.h"
 
+#include "browser/Downloads.h"
 #include "browser/ProfileSlot.h"
 #include "browser/ProfileStorage.h"
 
@@ -133,6 +134,7 @@ QWebEngineProfile* BrowserProfile::shared()
         settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
         settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
         settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
+        Downloads::install(g_profile);
     }
     return g_profile;
 }

@@ -10,6 +10,7 @@
 #include "browser/NavigationPlan.h"
 #include "browser/PageDialogs.h"
 #include "browser/PageOperations.h"
+#include "browser/PagePowers.h"
 #include "browser/PageRecovery.h"
 #include "browser/StartGameScheme.h"
 
@@ -51,6 +52,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
 
     m_operations = new PageOperations(this);
     m_dialogs = new PageDialogs(this);
+    m_powers = new PagePowers(this);
     // A plain navigation: a page that was the answer to a POST comes back by GET.
     m_recovery = new PageRecovery(
         this, [this] { Navigate(CurrentAddress()); }, [this] { Stop(); });
@@ -61,6 +63,7 @@ void WebBrowser::attachPage(BridgePage* page)
 {
     m_page = page;
     m_view->setPage(m_page);
+    m_powers->attach(page);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebBrowser::onLoadingChanged);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { onPageDied(); });
     connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString& title) {

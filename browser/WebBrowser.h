@@ -23,6 +23,7 @@ namespace velmora {
 class BridgePage;
 class PageDialogs;
 class PageOperations;
+class PagePowers;
 class PageRecovery;
 
 // The embedded browser of both windows: one engine view and page with the
@@ -74,6 +75,18 @@ public:
     // button): they go out although no player's click started them in the page.
     void TrustNewWindows();
 
+    // The game page's powers, off unless switched on (the launcher's page
+    // never has them): the page may take the whole screen, lock the pointer
+    // on a click and write the clipboard, and its window.close() is reported
+    // (OnCloseRequest). Reading the clipboard stays refused.
+    void AllowGamePowers(bool on);
+    // Whether the page has the whole screen now.
+    bool FullScreen() const;
+    // Takes the screen back from the page (Esc); OnFullScreenRequest(false) follows.
+    void ExitFullScreen();
+    // Lets the pointer go when the page holds it (Esc).
+    void ReleasePointer();
+
     // --- events ---
     // The handler may change the request (its address above all) and cancel it.
     std::function<void(WebBrowser* sender, NavigationRequest& request, bool& Cancel)> OnBeforeNavigate2;
@@ -83,9 +96,15 @@ public:
     std::function<void(WebBrowser* sender, const QString& Text)> OnTitleChange;
     // A page asked for a new window with this address; the browser never hosts it.
     std::function<void(WebBrowser* sender, const QString& URL)> OnNewWindow;
+    // The page asks for the whole screen (on) or gives it back (off); the
+    // window fills the screen or returns to what it was.
+    std::function<void(WebBrowser* sender, bool on)> OnFullScreenRequest;
+    // The page asked to close its window (window.close()).
+    std::function<void(WebBrowser* sender)> OnCloseRequest;
 
 private:
     friend class BridgePage;
+    friend class PagePowers;
 
     // Called by the page.
     bool bridgeMessage(const QString& message, QString* answer);
@@ -116,6 +135,7 @@ private:
     PageOperations* m_operations = nullptr;
     PageRecovery* m_recovery = nullptr;
     PageDialogs* m_dialogs = nullptr;
+    PagePowers* m_powers = nullptr;
     AnnouncedNavigations m_announced;
     QElapsedTimer m_clock;
     NewWindowGate m_newWindows;

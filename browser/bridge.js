@@ -57,6 +57,11 @@
     return result;
   }
 
+  // The top page's window.close(), announced by the close guard in the page's world.
+  if (isTop) {
+    window.addEventListener('velmora-close-request', function () { report({ k: 'close', top: true }); }, true);
+  }
+
   if (!nav) return;
   nav.addEventListener('navigate', function (e) {
     const url = String(e.destination.url);

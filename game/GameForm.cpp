@@ -96,6 +96,8 @@ TForm2::~TForm2()
     WebBrowser1->OnDocumentComplete = nullptr;
     WebBrowser1->OnDownloadComplete = nullptr;
     WebBrowser1->OnNewWindow = nullptr;
+    WebBrowser1->OnFullScreenRequest = nullptr;
+    WebBrowser1->OnCloseRequest = nullptr;
 }
 
 void TForm2::CreateComponents()
@@ -122,6 +124,11 @@ void TForm2::CreateComponents()
     };
     WebBrowser1->OnDownloadComplete = [this](WebBrowser* sender) { WebBrowser1DownloadComplete(sender); };
     WebBrowser1->OnNewWindow = [this](WebBrowser*, const QString& url) { emit newWindowRequested(url); };
+    WebBrowser1->AllowGamePowers(true);
+    WebBrowser1->OnFullScreenRequest = [this](WebBrowser* sender, bool on) {
+        WebBrowser1FullScreenRequest(sender, on);
+    };
+    WebBrowser1->OnCloseRequest = [this](WebBrowser* sender) { WebBrowser1CloseRequest(sender); };
 
     // Presses on the button block and on the logo block neither move the
     // window nor reach the title bar's double-click.
@@ -271,6 +278,10 @@ void TForm2::LayoutPanels()
 {
     const int w = width();
     const int h = height();
+    if (m_pageFullScreen) {
+        Panel2->setGeometry(0, 0, w, h);
+        return;
+    }
     Panel1->setGeometry(2, 2, w - 4, kTitleBarHeight);
     Panel2->setGeometry(2, 2 + kTitleBarHeight, w - 4, h - 4 - kTitleBarHeight);
     // Aligned right inside the title bar's 5-pixel right padding.
@@ -346,6 +357,10 @@ void TForm2::SetWindowMode(int mode)
 
 void TForm2::FitBrowser()
 {
+    if (m_pageFullScreen) {
+        WebBrowser1->setGeometry(Panel2->rect());
+        return;
+    }
     // 3 pixels beyond every edge of the panel, which clips the page's own frame.
     WebBrowser1->setGeometry(-3, -3, Panel2->width() + 6, Panel2->height() + 6);
 }

@@ -104,6 +104,10 @@ public:
     void WebBrowser1DocumentComplete(velmora::WebBrowser* Sender, const QString& url);
     // The form's name for the event raised whenever a load ends, whatever its outcome.
     void WebBrowser1DownloadComplete(velmora::WebBrowser* Sender);
+    // The page takes the whole screen (title bar hidden) or gives it back.
+    void WebBrowser1FullScreenRequest(velmora::WebBrowser* Sender, bool on);
+    // The page's window.close(): the exit question, as the close button asks it.
+    void WebBrowser1CloseRequest(velmora::WebBrowser* Sender);
     void Panel1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void Panel1DblClick(QObject* Sender);
     void Panel1Enter(QObject* Sender);
@@ -172,6 +176,8 @@ private:
     bool m_placed = false;  // bounds set by code or the first show
     bool m_ending = false;  // our own close on the way out
     bool m_minimizedForTray = false;
-    bool m_trimScheduled = false;  // freed memory goes back to the system shortly
+    bool m_trimScheduled = false;   // freed memory goes back to the system shortly
+    bool m_pageFullScreen = false;  // the page has the whole screen
+    QRect m_beforeFullScreen;
     QImage m_titleTexture;
 };

@@ -75,6 +75,7 @@ bool TForm2::AskExit()
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示"), QStringLiteral("正在游戏中，确定退出？"),
                     QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("ExitQuestion"));
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }

@@ -1,6 +1,8 @@
 // The game window's hot keys and its hiding to the tray.
 #include "game/GameForm.h"
 
+#include "browser/WebBrowser.h"
+
 #include <QPointer>
 #include <QSystemTrayIcon>
 
@@ -34,6 +36,15 @@ void TForm2::AEMessage(MSG& msg, bool& handled)
                 HideToTray();
             handled = true;
         }
+        break;
+    case VK_ESCAPE:
+        // Esc gives the screen and the pointer back; the page keeps the key
+        // otherwise.
+        if (WebBrowser1->FullScreen()) {
+            WebBrowser1->ExitFullScreen();
+            handled = true;
+        }
+        WebBrowser1->ReleasePointer();
         break;
     default: break;
     }

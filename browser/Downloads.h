@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QMessageBox;
+class QWebEngineDownloadRequest;
+class QWebEngineProfile;
+class QWidget;
+
+namespace velmora {
+
+// Files pages hand over as downloads (an attachment, a link with a download
+// attribute, a blob: address). None reaches the desktop without the player:
+// the window whose page asked puts a Yes/No question naming the file, one
+// question at a time (downloads asked for meanwhile are refused and counted).
+// Until the answer the download waits, paused, in the client's own cache;
+// agreed ones are then saved in the desktop's download folder under a name
+// no file there has, and the window says where, or why they were not saved.
+class Downloads : public QObject {
+    Q_OBJECT
+public:
+    // Takes over the profile's downloads for as long as it lives.
+    static void install(QWebEngineProfile* profile);
+
+    // How many downloads were refused because a question was open (tests, the log).
+    static int refusedWhileAsking();
+
+    ~Downloads() override;
+
+private:
+    explicit Downloads(QWebEngineProfile* profile);
+    void onRequested(QWebEngineDownloadRequest* download);
+    void ask(QWebEngineDownloadRequest* download, QWidget* browser, const QString& name);
+    void answered(QWebEngineDownloadRequest* download, QWidget* browser, const QString& name, bool agreed);
+    void finished(QWebEngineDownloadRequest* download, QWidget* browser, const QString& name);
+
+    QPointer<QMessageBox> m_question;
+    int m_refused = 0;
+};
+
+}  // namespace velmora
