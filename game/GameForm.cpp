@@ -122,6 +122,7 @@ void TForm2::CreateComponents()
     };
     WebBrowser1->OnDownloadComplete = [this](WebBrowser* sender) { WebBrowser1DownloadComplete(sender); };
     WebBrowser1->OnNewWindow = [this](WebBrowser*, const QString& url) { emit newWindowRequested(url); };
+    WebBrowser1->SetReloadAction([this] { RefreshGame(); });
 
     // Presses on the button block and on the logo block neither move the
     // window nor reach the title bar's double-click.
