@@ -81,7 +81,7 @@ LoadErrors::LoadErrors(QWidget* browser, PageMessage* message, QWebEngineProfile
 
 bool LoadErrors::messageShown() const
 {
-    return m_ownsMessage && m_message->shown();
+    return m_message->shown(this);
 }
 
 QString LoadErrors::messageText() const
@@ -172,30 +172,30 @@ void LoadErrors::retryNow()
 
 void LoadErrors::showFailure()
 {
-    m_ownsMessage = true;
+    // The recovery's word on a page that keeps dying stands.
+    if (m_message->heldByOther(this))
+        return;
     const auto retry = [this] {
         m_retries = 0;
         retryNow();
     };
     if (m_kind == FailureKind::TooMuchStored && !m_failedHost.isEmpty())
-        m_message->show(failureReason(m_kind, m_code), retry, QStringLiteral("清除该网站的登录资料"),
+        m_message->show(this, failureReason(m_kind, m_code), retry, QStringLiteral("清除该网站的登录资料"),
                         [this] { askToClearSite(); });
     else
-        m_message->show(failureReason(m_kind, m_code), retry);
+        m_message->show(this, failureReason(m_kind, m_code), retry);
 }
 
 void LoadErrors::showLoading()
 {
-    m_ownsMessage = true;
-    m_message->show(QStringLiteral("正在载入……"), nullptr);
+    if (m_message->heldByOther(this))
+        return;
+    m_message->show(this, QStringLiteral("正在载入……"), nullptr);
 }
 
 void LoadErrors::hideMessage()
 {
-    if (!m_ownsMessage)
-        return;
-    m_ownsMessage = false;
-    m_message->hide();
+    m_message->hide(this);
 }
 
 void LoadErrors::askToClearSite()

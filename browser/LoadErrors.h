@@ -66,7 +66,6 @@ private:
     QString m_failedHost;
     int m_retries = 0;
     bool m_showsError = false;
-    bool m_ownsMessage = false;
 };
 
 }  // namespace velmora

@@ -21,9 +21,14 @@ PageMessage::~PageMessage()
     delete m_frame;
 }
 
-bool PageMessage::shown() const
+bool PageMessage::shown(const QObject* owner) const
 {
-    return m_frame && m_frame->isVisible();
+    return m_frame && m_frame->isVisible() && m_owner == owner;
+}
+
+bool PageMessage::heldByOther(const QObject* owner) const
+{
+    return m_frame && m_frame->isVisible() && m_owner != owner;
 }
 
 QString PageMessage::text() const
@@ -71,13 +76,14 @@ void PageMessage::build()
     area->installEventFilter(this);
 }
 
-void PageMessage::show(const QString& text, std::function<void()> retry, const QString& actionText,
-                       std::function<void()> action)
+void PageMessage::show(const QObject* owner, const QString& text, std::function<void()> retry,
+                       const QString& actionText, std::function<void()> action)
 {
     if (!m_page->parentWidget())
         return;
     if (!m_frame)
         build();
+    m_owner = owner;
     m_onRetry = std::move(retry);
     m_onAction = std::move(action);
     m_text->setText(text);
@@ -89,9 +95,9 @@ void PageMessage::show(const QString& text, std::function<void()> retry, const Q
     m_frame->raise();
 }
 
-void PageMessage::hide()
+void PageMessage::hide(const QObject* owner)
 {
-    if (m_frame)
+    if (m_frame && m_owner == owner)
         m_frame->hide();
 }
 

@@ -15,8 +15,9 @@ namespace velmora {
 
 // The client's own message in a page's place, in the windows' colours: a
 // line of text and up to two buttons, plain widgets over the page's area so
-// it looks the same whatever the engine shows underneath. Whoever shows it
-// last owns its buttons.
+// it looks the same whatever the engine shows underneath. Several parts of
+// the browser share it: whoever shows it last owns it, and only the owner's
+// hide takes it away.
 class PageMessage : public QObject {
     Q_OBJECT
 public:
@@ -24,13 +25,16 @@ public:
     explicit PageMessage(QWidget* page);
     ~PageMessage() override;
 
-    // retry: the "重新载入" button's action (none: no button); action: a second
-    // button with that caption.
-    void show(const QString& text, std::function<void()> retry, const QString& actionText = {},
+    // owner: who shows it; retry: the "重新载入" button's action (none: no
+    // button); action: a second button with that caption.
+    void show(const QObject* owner, const QString& text, std::function<void()> retry, const QString& actionText = {},
               std::function<void()> action = {});
-    void hide();
+    void hide(const QObject* owner);
 
-    bool shown() const;
+    // Shown, and by this owner.
+    bool shown(const QObject* owner) const;
+    // Shown by someone else, whose message stands until they take it away.
+    bool heldByOther(const QObject* owner) const;
     QString text() const;
     QPushButton* retryButton() const { return m_retry; }
     QPushButton* actionButton() const { return m_action; }
@@ -43,6 +47,7 @@ private:
     void place();
 
     QWidget* m_page;
+    const QObject* m_owner = nullptr;
     QPointer<QFrame> m_frame;
     QLabel* m_text = nullptr;
     QPushButton* m_retry = nullptr;

@@ -39,12 +39,12 @@ PageRecovery::~PageRecovery() = default;
 
 bool PageRecovery::messageShown() const
 {
-    return m_messageShown && m_message->shown();
+    return m_message->shown(this);
 }
 
 QPushButton* PageRecovery::retryButton() const
 {
-    return m_messageShown ? m_message->retryButton() : nullptr;
+    return messageShown() ? m_message->retryButton() : nullptr;
 }
 
 void PageRecovery::pageDied()
@@ -192,8 +192,7 @@ bool PageRecovery::eventFilter(QObject* watched, QEvent* event)
 
 void PageRecovery::showMessage()
 {
-    m_messageShown = true;
-    m_message->show(QStringLiteral("页面意外关闭，几次重新载入都没有成功。"), [this] {
+    m_message->show(this, QStringLiteral("页面意外关闭，几次重新载入都没有成功。"), [this] {
         hideMessage();
         // Should this try fail too, the message comes straight back.
         m_backoff.retryOnce();
@@ -204,10 +203,7 @@ void PageRecovery::showMessage()
 
 void PageRecovery::hideMessage()
 {
-    if (!m_messageShown)
-        return;
-    m_messageShown = false;
-    m_message->hide();
+    m_message->hide(this);
 }
 
 }  // namespace velmora

@@ -71,7 +71,6 @@ private:
     QTimer* m_timer = nullptr;
     QPointer<QWidget> m_window;
     PageMessage* m_message;
-    bool m_messageShown = false;
 };
 
 }  // namespace velmora
