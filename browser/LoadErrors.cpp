@@ -71,6 +71,14 @@ LoadErrors::LoadErrors(QWidget* browser, PageMessage* message, QWebEngineProfile
     m_retry = new QTimer(this);
     m_retry->setSingleShot(true);
     connect(m_retry, &QTimer::timeout, this, [this] { retryNow(); });
+}
+
+void LoadErrors::listenForTheNetwork()
+{
+    // Loaded with the first failure only: start-up needs none of it.
+    if (m_listening)
+        return;
+    m_listening = true;
     if (QNetworkInformation* info = networkInformation()) {
         connect(info, &QNetworkInformation::reachabilityChanged, this, [this](QNetworkInformation::Reachability r) {
             if (r == QNetworkInformation::Reachability::Online && m_retry->isActive())
@@ -153,8 +161,10 @@ void LoadErrors::failed(FailureKind kind, int code, const QString& host)
     if (!host.isEmpty())
         m_failedHost = host;
     showFailure();
-    if (retriesByItself(kind) && !m_retry->isActive())
+    if (retriesByItself(kind) && !m_retry->isActive()) {
+        listenForTheNetwork();
         m_retry->start(retryDelayMs(m_retries));
+    }
 }
 
 void LoadErrors::retryNow()

@@ -53,6 +53,7 @@ private:
     void hideMessage();
     void retryNow();
     void askToClearSite();
+    void listenForTheNetwork();
 
     QWidget* m_browser;
     PageMessage* m_message;
@@ -66,6 +67,7 @@ private:
     QString m_failedHost;
     int m_retries = 0;
     bool m_showsError = false;
+    bool m_listening = false;
 };
 
 }  // namespace velmora

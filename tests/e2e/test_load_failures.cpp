@@ -244,7 +244,21 @@ TEST_F(LoadFailures, ServerErrorPageWithItsOwnBodyKeepsItsColours)
     EXPECT_TRUE(waitUntil(loginPageShown, 60000));
 }
 
-TEST_F(LoadFailures, CookieBombClearsThatHostOnlyAfterAskingAndTheLoginPageComesBack)
+// A page set more cookies on its host than the host accepts back: its pages
+// answer 431, with a page of their own or without.
+struct CookieBomb {
+    const char* name;
+    bool inGame;  // the game page (431 without a body), or the login page (with one)
+};
+
+void PrintTo(const CookieBomb& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CookieBombed : public LoadFailures, public ::testing::WithParamInterface<CookieBomb> {};
+
+TEST_P(CookieBombed, ClearsThatHostOnlyAfterAskingAndThePageComesBack)
 {
     ASSERT_TRUE(startClientOnLoginPage(73));
     WebBrowser* browser = launcher()->WebBrowser1;
@@ -255,12 +269,23 @@ TEST_F(LoadFailures, CookieBombClearsThatHostOnlyAfterAskingAndTheLoginPageComes
     ASSERT_TRUE(waitUntil([&] { return browser->LocationURL().contains("bomb") && !browser->Busy(); }, 60000));
 
     server().clearLog();
-    browser->Navigate(server().url("login.html?ch=73"));
+    QString path = QStringLiteral("/login.html");
+    if (GetParam().inGame) {
+        browser->Navigate(server().url("login.html?ch=73"));
+        ASSERT_TRUE(waitUntil([&] { return !requestsUnder(path).isEmpty() && !browser->Busy(); }, 60000));
+        submitForm(browser, "client://loadgame|" + server().url("game?windowsize=max&bare431=1"),
+                   {{QStringLiteral("user"), QStringLiteral("玩家")}});
+        ASSERT_TRUE(waitUntil([] { return game() && game()->isVisible(); }, 60000));
+        browser = game()->WebBrowser1;
+        path = QStringLiteral("/game");
+    } else {
+        browser->Navigate(server().url("login.html?ch=73"));
+    }
     LoadErrors* errors = browser->loadErrors();
     ASSERT_TRUE(waitUntil([&] { return errors->messageText().contains("431"); }, 60000))
         << errors->messageText().toStdString();
     EXPECT_EQ(errors->failure(), velmora::FailureKind::TooMuchStored);
-    QTest::mouseClick(launcher()->findChild<QPushButton*>("PageMessageAction"), Qt::LeftButton);
+    QTest::mouseClick(browser->window()->findChild<QPushButton*>("PageMessageAction"), Qt::LeftButton);
     QMessageBox* box = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (box = openMessageBox()) != nullptr; }));
     EXPECT_TRUE(box->text().contains("127.0.0.1")) << box->text().toStdString();
@@ -269,16 +294,30 @@ TEST_F(LoadFailures, CookieBombClearsThatHostOnlyAfterAskingAndTheLoginPageComes
     ASSERT_NE(buttonNamed(box, QStringLiteral("否")), nullptr);
     QTest::mouseClick(yes, Qt::LeftButton);
 
-    ASSERT_TRUE(waitUntil(loginPageShown, 60000));
-    const QList<QJsonObject> logins = requestsUnder("/login.html");
-    ASSERT_FALSE(logins.isEmpty());
-    EXPECT_EQ(logins.last().value("method").toString(), "GET");
-    EXPECT_FALSE(logins.last().value("headers").toObject().value("Cookie").toString().contains("bomb"));
+    // Back by GET, without the cookies of that host.
+    const auto lastRequest = [&] {
+        const QList<QJsonObject> requests = requestsUnder(path);
+        return requests.isEmpty() ? QJsonObject() : requests.last();
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+        return lastRequest().value("method").toString() == "GET" &&
+               !lastRequest().value("headers").toObject().value("Cookie").toString().contains("bomb") &&
+               !browser->Busy() && !errors->messageShown() && browser->LocationURL().contains(path);
+        },
+        60000));
+    if (!GetParam().inGame) {
+        EXPECT_TRUE(waitUntil(loginPageShown, 60000));
+    }
 
     // The other host's login is still there.
     browser->Navigate(otherHost + "echo?after=1");
     const QJsonObject echo = server().waitForRequest("/echo?after=1", 60000);
     EXPECT_TRUE(echo.value("headers").toObject().value("Cookie").toString().contains("velmora_test=keep"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, CookieBombed,
+                         ::testing::Values(CookieBomb{"LoginPage", false}, CookieBomb{"GamePage", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
