@@ -139,12 +139,15 @@ void LoadErrors::started()
         showLoading();
 }
 
-void LoadErrors::committed()
+void LoadErrors::committed(bool errorPage)
 {
     // An answer came: what the page then loads (pictures, the game's own files) may take its time.
     m_hang->stop();
-    if (m_kind == FailureKind::None)
-        hideMessage();
+    // The engine's error page stays under the message; a real page replaces it.
+    if (errorPage)
+        return;
+    m_kind = FailureKind::None;
+    hideMessage();
 }
 
 void LoadErrors::failed(FailureKind kind, int code, const QString& host)

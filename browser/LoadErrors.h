@@ -36,7 +36,8 @@ public:
 
     // Reports from the browser about the top-level document.
     void loadingChanged(const QWebEngineLoadingInfo& info);
-    void committed();
+    // A document came in its place: the page (or, errorPage, the engine's error page).
+    void committed(bool errorPage);
 
     // The last top-level load ended in an error: the engine's page or the server's.
     bool showsError() const { return m_showsError; }

@@ -287,6 +287,7 @@ bool WebBrowser::bridgeMessage(const QString& message, QString* answer)
                 } else if (!m_topCommitted) {
                     m_topCommitted = true;
                     m_fallbackUrl.clear();
+                    m_loadErrors->committed(isErrorPage(url));
                     noteTopCommit(isErrorPage(url) ? m_requestedUrl : url);
                     raiseNavigateComplete(isErrorPage(url) ? m_requestedUrl : url);
                 }
@@ -403,7 +404,6 @@ void WebBrowser::noteTopCommit(const QString& url)
         qInfo("velmora: %d console messages of the page before were not written", dropped);
     m_console.pageChanged();
     m_currentAddress = url;
-    m_loadErrors->committed();
     // A new page starts with a clean slate of dialogs.
     m_dialogs->pageChanged();
 }
