@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QWebEngineCertificateError>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScriptCollection>
@@ -19,6 +20,11 @@ BridgePage::BridgePage(QWebEngineProfile* profile, WebBrowser* owner) : QWebEngi
     scripts().insert(bridgeScript());
     scripts().insert(newWindowGuardScript());
     scripts().insert(closeGuardScript());
+    // A certificate the engine doubts is never taken: the load fails and says why.
+    connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
+        QWebEngineCertificateError refused = error;
+        refused.rejectCertificate();
+    });
     // A new window is reported by the address it asks for and never made:
     // a window the engine made would load that address first.
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {

@@ -1,14 +1,12 @@
 #include "browser/PageRecovery.h"
 
 #include "base/HandlerGuard.h"
+#include "browser/PageMessage.h"
 
 #include <QDeadlineTimer>
 #include <QEvent>
-#include <QFrame>
-#include <QLabel>
-#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QWidget>
 
 namespace velmora {
 namespace {
@@ -24,23 +22,29 @@ qint64 now()
 
 }  // namespace
 
-PageRecovery::PageRecovery(QWidget* browser, std::function<void()> reload, std::function<void()> stop)
-    : QObject(browser), m_browser(browser), m_reload(std::move(reload)), m_stop(std::move(stop))
+PageRecovery::PageRecovery(QWidget* browser, std::function<void()> reload, std::function<void()> stop,
+                           PageMessage* message)
+    : QObject(browser),
+      m_browser(browser),
+      m_reload(std::move(reload)),
+      m_stop(std::move(stop)),
+      m_message(message ? message : new PageMessage(browser))
 {
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] { fire(); });
-    m_browser->installEventFilter(this);
 }
 
-PageRecovery::~PageRecovery()
-{
-    delete m_message;
-}
+PageRecovery::~PageRecovery() = default;
 
 bool PageRecovery::messageShown() const
 {
-    return m_message && m_message->isVisible();
+    return m_message->shown(this);
+}
+
+QPushButton* PageRecovery::retryButton() const
+{
+    return messageShown() ? m_message->retryButton() : nullptr;
 }
 
 void PageRecovery::pageDied()
@@ -182,64 +186,24 @@ bool PageRecovery::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_window && (type == QEvent::Show || type == QEvent::WindowStateChange)) {
         if (m_state == State::WaitingForShow)
             schedule();
-    } else if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::ParentChange) {
-        if (watched == m_browser || (m_message && watched == m_message->parentWidget()))
-            placeMessage();
     }
     return QObject::eventFilter(watched, event);
 }
 
 void PageRecovery::showMessage()
 {
-    QWidget* area = m_browser->parentWidget();
-    if (!area)
-        return;
-    if (!m_message) {
-        auto* frame = new QFrame(area);
-        frame->setObjectName(QStringLiteral("PageRecoveryMessage"));
-        frame->setAutoFillBackground(true);
-        QPalette palette = frame->palette();
-        palette.setColor(QPalette::Window, QColor(0x0e, 0x09, 0x05));
-        palette.setColor(QPalette::WindowText, QColor(0xcc, 0xcc, 0xcc));
-        frame->setPalette(palette);
-        auto* layout = new QVBoxLayout(frame);
-        layout->addStretch();
-        m_text = new QLabel(QStringLiteral("页面意外关闭，几次重新载入都没有成功。"), frame);
-        m_text->setAlignment(Qt::AlignCenter);
-        m_text->setWordWrap(true);
-        layout->addWidget(m_text);
-        m_retry = new QPushButton(QStringLiteral("重新载入"), frame);
-        m_retry->setObjectName(QStringLiteral("PageRecoveryRetry"));
-        layout->addWidget(m_retry, 0, Qt::AlignHCenter);
-        layout->addStretch();
-        connect(m_retry, &QPushButton::clicked, this, [this] {
-            hideMessage();
-            // Should this try fail too, the message comes straight back.
-            m_backoff.retryOnce();
-            m_state = State::Scheduled;
-            m_timer->start(0);
-        });
-        m_message = frame;
-        area->installEventFilter(this);
-    }
-    placeMessage();
-    m_message->show();
-    m_message->raise();
+    m_message->show(this, QStringLiteral("页面意外关闭，几次重新载入都没有成功。"), [this] {
+        hideMessage();
+        // Should this try fail too, the message comes straight back.
+        m_backoff.retryOnce();
+        m_state = State::Scheduled;
+        m_timer->start(0);
+    });
 }
 
 void PageRecovery::hideMessage()
 {
-    if (m_message)
-        m_message->hide();
-}
-
-void PageRecovery::placeMessage()
-{
-    if (!m_message)
-        return;
-    // Over the page's place, clipped to the area that shows it.
-    const QWidget* area = m_message->parentWidget();
-    m_message->setGeometry(m_browser->geometry().intersected(area->rect()));
+    m_message->hide(this);
 }
 
 }  // namespace velmora

@@ -7,12 +7,13 @@
 
 #include <functional>
 
-class QLabel;
 class QPushButton;
 class QTimer;
 class QWidget;
 
 namespace velmora {
+
+class PageMessage;
 
 // Brings a page back after its page process died (a renderer crash, the
 // system's out-of-memory killer): the view would otherwise stay black for
@@ -24,8 +25,10 @@ class PageRecovery : public QObject {
     Q_OBJECT
 public:
     // browser: the widget showing the page; reload: loads the page again;
-    // stop: stops the page's load under way.
-    PageRecovery(QWidget* browser, std::function<void()> reload, std::function<void()> stop = {});
+    // stop: stops the page's load under way; message: the page's message
+    // (shared with the browser's other messages; one of its own when none).
+    PageRecovery(QWidget* browser, std::function<void()> reload, std::function<void()> stop = {},
+                 PageMessage* message = nullptr);
     ~PageRecovery() override;
 
     // Reports from the browser.
@@ -38,7 +41,7 @@ public:
 
     bool pageDead() const { return m_dead; }
     bool messageShown() const;
-    QPushButton* retryButton() const { return m_retry; }
+    QPushButton* retryButton() const;
 
     // Failed recoveries in a row before the message.
     static constexpr int kAttempts = RecoveryBackoff::kAttempts;
@@ -55,7 +58,6 @@ private:
     bool windowShown() const;
     void showMessage();
     void hideMessage();
-    void placeMessage();
     void watchWindow();
 
     QWidget* m_browser;
@@ -68,9 +70,7 @@ private:
     RecoveryBackoff m_backoff;
     QTimer* m_timer = nullptr;
     QPointer<QWidget> m_window;
-    QPointer<QWidget> m_message;
-    QLabel* m_text = nullptr;
-    QPushButton* m_retry = nullptr;
+    PageMessage* m_message;
 };
 
 }  // namespace velmora

@@ -7,11 +7,14 @@
 #include "browser/BridgeScripts.h"
 #include "browser/BrowserProfile.h"
 #include "browser/FormEncoding.h"
+#include "browser/LoadErrors.h"
 #include "browser/NavigationPlan.h"
 #include "browser/PageDialogs.h"
+#include "browser/PageMessage.h"
 #include "browser/PageOperations.h"
 #include "browser/PagePowers.h"
 #include "browser/PageRecovery.h"
+#include "browser/SiteData.h"
 #include "browser/StartGameScheme.h"
 
 #include <QVBoxLayout>
@@ -53,9 +56,13 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
     m_operations = new PageOperations(this);
     m_dialogs = new PageDialogs(this);
     m_powers = new PagePowers(this);
+    m_message = new PageMessage(this);
     // A plain navigation: a page that was the answer to a POST comes back by GET.
     m_recovery = new PageRecovery(
-        this, [this] { Navigate(CurrentAddress()); }, [this] { Stop(); });
+        this, [this] { Navigate(CurrentAddress()); }, [this] { Stop(); }, m_message);
+    watchSiteCookies(BrowserProfile::shared());
+    m_loadErrors = new LoadErrors(
+        this, m_message, BrowserProfile::shared(), [this] { Navigate(CurrentAddress()); }, [this] { Stop(); });
     attachPage(new BridgePage(BrowserProfile::shared(), this));
 }
 
@@ -112,6 +119,16 @@ void WebBrowser::FocusPage()
 QWebEnginePage* WebBrowser::page() const
 {
     return m_page;
+}
+
+void WebBrowser::SetReloadAction(std::function<void()> reload)
+{
+    m_loadErrors->setReload(std::move(reload));
+}
+
+bool WebBrowser::ShowsErrorPage() const
+{
+    return m_loadErrors->showsError();
 }
 
 // ---------------------------------------------------------------- operations
@@ -273,6 +290,7 @@ bool WebBrowser::bridgeMessage(const QString& message, QString* answer)
                 } else if (!m_topCommitted) {
                     m_topCommitted = true;
                     m_fallbackUrl.clear();
+                    m_loadErrors->committed(isErrorPage(url));
                     noteTopCommit(isErrorPage(url) ? m_requestedUrl : url);
                     raiseNavigateComplete(isErrorPage(url) ? m_requestedUrl : url);
                 }
@@ -326,6 +344,7 @@ bool WebBrowser::acceptNavigation(const QUrl& url, int type, bool isMainFrame)
 
 void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
+    m_loadErrors->loadingChanged(info);
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         m_busy = true;

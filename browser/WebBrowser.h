@@ -21,7 +21,9 @@ class QWebEngineLoadingInfo;
 namespace velmora {
 
 class BridgePage;
+class LoadErrors;
 class PageDialogs;
+class PageMessage;
 class PageOperations;
 class PagePowers;
 class PageRecovery;
@@ -70,6 +72,14 @@ public:
     QWebEnginePage* page() const;
     PageRecovery* recovery() const { return m_recovery; }
     PageDialogs* dialogs() const { return m_dialogs; }
+    LoadErrors* loadErrors() const { return m_loadErrors; }
+
+    // How the window brings its page back after a failed load (by the client
+    // itself or the player's button): its own refresh, never a POST again.
+    // Without one, the address last asked for is loaded by GET.
+    void SetReloadAction(std::function<void()> reload);
+    // The page shown is an error: the engine's, or a server's error page.
+    bool ShowsErrorPage() const;
 
     // The client itself is about to open windows from the page (a partner
     // button): they go out although no player's click started them in the page.
@@ -136,6 +146,8 @@ private:
     PageRecovery* m_recovery = nullptr;
     PageDialogs* m_dialogs = nullptr;
     PagePowers* m_powers = nullptr;
+    PageMessage* m_message = nullptr;
+    LoadErrors* m_loadErrors = nullptr;
     AnnouncedNavigations m_announced;
     QElapsedTimer m_clock;
     NewWindowGate m_newWindows;

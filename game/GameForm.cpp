@@ -129,6 +129,7 @@ void TForm2::CreateComponents()
         WebBrowser1FullScreenRequest(sender, on);
     };
     WebBrowser1->OnCloseRequest = [this](WebBrowser* sender) { WebBrowser1CloseRequest(sender); };
+    WebBrowser1->SetReloadAction([this] { RefreshGame(); });
 
     // Presses on the button block and on the logo block neither move the
     // window nor reach the title bar's double-click.

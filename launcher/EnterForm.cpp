@@ -162,6 +162,7 @@ void TForm1::createComponents(const LauncherPictures& pictures)
     WebBrowser1->OnDownloadComplete = [this](WebBrowser* s) { WebBrowser1DownloadComplete(s); };
     WebBrowser1->OnTitleChange = [this](WebBrowser* s, const QString& text) { WebBrowser1TitleChange(s, text); };
     WebBrowser1->OnNewWindow = [this](WebBrowser*, const QString& url) { openNewWindow(url); };
+    WebBrowser1->SetReloadAction([this] { RefreshLoginPage(); });
 }
 
 void TForm1::FormCreate(QObject*)

@@ -35,7 +35,9 @@ void TForm1::WebBrowser1DocumentComplete(QObject*, const QString& URL)
     }
     if (GameHandedOff || WebBrowser1->Busy())
         return;
-    RunPageScript(kBackgroundScript);
+    // An error page keeps its own colours: on the dark background its text could not be read.
+    if (!WebBrowser1->ShowsErrorPage())
+        RunPageScript(kBackgroundScript);
     WebBrowser1->move(-3, WebBrowser1->y());
 }
 

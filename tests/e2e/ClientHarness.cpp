@@ -51,12 +51,17 @@ bool waitUntil(const std::function<bool()>& cond, int timeoutMs)
     return true;
 }
 
-bool FixtureServer::start(const QString& root)
+bool FixtureServer::start(const QString& root, const QStringList& extraArguments)
 {
     m_log = m_dir.filePath(QStringLiteral("requests.jsonl"));
+    if (extraArguments.contains(QStringLiteral("--tls-cert")))
+        m_scheme = QStringLiteral("https");
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(VELMORA_PYTHON), {QStringLiteral(VELMORA_FIXTURE_SERVER), QStringLiteral("--root"),
-                                                     root, QStringLiteral("--log"), m_log});
+    m_process.start(
+        QStringLiteral(VELMORA_PYTHON),
+        QStringList{QStringLiteral(VELMORA_FIXTURE_SERVER), QStringLiteral("--root"), root, QStringLiteral("--log"),
+                    m_log, QStringLiteral("--down-file"), m_dir.filePath(QStringLiteral("down.txt"))} +
+            extraArguments);
     if (!m_process.waitForStarted(30000))
         return false;
     QByteArray line;
@@ -83,7 +88,14 @@ void FixtureServer::stop()
 
 QString FixtureServer::url(const QString& path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(path);
+    return QStringLiteral("%1://127.0.0.1:%2/%3").arg(m_scheme).arg(m_port).arg(path);
+}
+
+void FixtureServer::setDown(const QStringList& pathPrefixes)
+{
+    QFile file(m_dir.filePath(QStringLiteral("down.txt")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(pathPrefixes.join(QLatin1Char('\n')).toUtf8());
 }
 
 QList<QJsonObject> FixtureServer::requests() const

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -27,9 +28,13 @@ bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 30000);
 // The loopback fixture server: serves tests/fixtures/pages and logs requests.
 class FixtureServer {
 public:
-    bool start(const QString& root);
+    // extraArguments: more of server.py's options (--tls-cert and --tls-key make it HTTPS).
+    bool start(const QString& root, const QStringList& extraArguments = {});
     void stop();
     int port() const { return m_port; }
+    // Requests whose path starts with one of these get no answer, as from a
+    // server that is down; an empty list brings the server back.
+    void setDown(const QStringList& pathPrefixes);
     QString url(const QString& path) const;
     // Every request logged so far, oldest first: method, path, headers, body (decoded).
     QList<QJsonObject> requests() const;
@@ -43,6 +48,7 @@ private:
     QProcess m_process;
     QTemporaryDir m_dir;
     QString m_log;
+    QString m_scheme = QStringLiteral("http");
     int m_port = 0;
 };
 

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "browser/LoadFailure.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QTimer;
+class QWidget;
+class QWebEngineLoadingInfo;
+class QWebEngineProfile;
+
+namespace velmora {
+
+class PageMessage;
+
+// What the player sees when a top-level load fails or hangs: the client's own
+// message in the page's place with the reason, instead of the engine's page.
+// Network failures and hangs are tried again by themselves, later each time
+// and at once when the system reports the network back; every retry is the
+// window's own reload (a GET, never a POST again). While a page that is not
+// on screen yet loads, the message says so instead of leaving a black area.
+class LoadErrors : public QObject {
+    Q_OBJECT
+public:
+    LoadErrors(QWidget* browser, PageMessage* message, QWebEngineProfile* profile, std::function<void()> reload,
+               std::function<void()> stop);
+
+    // How long a top-level load may go without an answer (tests shorten it).
+    static void setTimeLimitMs(int ms);
+    static int timeLimitMs();
+
+    void setReload(std::function<void()> reload) { m_reload = std::move(reload); }
+
+    // Reports from the browser about the top-level document.
+    void loadingChanged(const QWebEngineLoadingInfo& info);
+    // A document came in its place: the page (or, errorPage, the engine's error page).
+    void committed(bool errorPage);
+
+    // The last top-level load ended in an error: the engine's page or the server's.
+    bool showsError() const { return m_showsError; }
+    bool messageShown() const;
+    QString messageText() const;
+    FailureKind failure() const { return m_kind; }
+    int retries() const { return m_retries; }
+
+private:
+    void started();
+    void failed(FailureKind kind, int code, const QString& url);
+    void showFailure();
+    void showLoading();
+    void hideMessage();
+    void retryNow();
+    void askToClearSite();
+    void listenForTheNetwork();
+
+    QWidget* m_browser;
+    PageMessage* m_message;
+    QWebEngineProfile* m_profile;
+    std::function<void()> m_reload;
+    std::function<void()> m_stop;
+    QTimer* m_hang = nullptr;
+    QTimer* m_retry = nullptr;
+    FailureKind m_kind = FailureKind::None;
+    int m_code = 0;
+    QString m_failedHost;
+    int m_retries = 0;
+    bool m_showsError = false;
+    bool m_listening = false;
+};
+
+}  // namespace velmora

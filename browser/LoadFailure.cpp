@@ -1,0 +1,70 @@
+#include "browser/LoadFailure.h"
+
+#include <algorithm>
+
+namespace velmora {
+namespace {
+
+constexpr int kAborted = -3;
+constexpr int kTimedOut = -7;
+constexpr int kTooLarge = 431;
+
+// The engine's network numbers of a refused TLS handshake.
+bool tlsRefusal(int code)
+{
+    return code == -107 || code == -113 || code == -117 || code == -123 || code == -129 || code == -130 ||
+           (code <= -200 && code > -300);
+}
+
+}  // namespace
+
+FailureKind classifyLoadFailure(FailureDomain domain, int code, bool engineErrorPage)
+{
+    switch (domain) {
+    case FailureDomain::None: return FailureKind::None;
+    case FailureDomain::Certificate: return FailureKind::Insecure;
+    case FailureDomain::HttpStatus:
+        if (code == kTooLarge)
+            return FailureKind::TooMuchStored;
+        if (code < 400)
+            return FailureKind::None;
+        return engineErrorPage ? FailureKind::ServerError : FailureKind::ServerPage;
+    default: break;
+    }
+    if (code == kAborted)
+        return FailureKind::Aborted;
+    if (code == kTimedOut)
+        return FailureKind::TimedOut;
+    if (tlsRefusal(code))
+        return FailureKind::Insecure;
+    return FailureKind::Network;
+}
+
+bool retriesByItself(FailureKind kind)
+{
+    return kind == FailureKind::Network || kind == FailureKind::TimedOut;
+}
+
+QString failureReason(FailureKind kind, int code)
+{
+    switch (kind) {
+    case FailureKind::Network: return QStringLiteral("无法连接到服务器（错误 %1），稍后会自动重试。").arg(code);
+    case FailureKind::TimedOut: return QStringLiteral("服务器长时间没有响应，稍后会自动重试。");
+    case FailureKind::Insecure: return QStringLiteral("与服务器的连接不安全（证书无效），已停止载入。");
+    case FailureKind::ServerError: return QStringLiteral("服务器出错（HTTP %1），请稍后重新载入。").arg(code);
+    case FailureKind::TooMuchStored:
+        return QStringLiteral("该网站拒绝了请求：本机为它保存的登录资料太多（HTTP 431）。");
+    case FailureKind::ServerPage:
+    case FailureKind::Aborted:
+    case FailureKind::None: break;
+    }
+    return QString();
+}
+
+int retryDelayMs(int retriesSoFar)
+{
+    static const int steps[] = {5000, 10000, 20000, 40000, 60000};
+    return steps[std::clamp(retriesSoFar, 0, 4)];
+}
+
+}  // namespace velmora

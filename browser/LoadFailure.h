@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace velmora {
+
+// Where an engine's load error comes from, engine-neutral.
+enum class FailureDomain { None, Internal, Connection, Certificate, Http, HttpStatus, Dns, Other };
+
+// What a failed top-level load means for the player.
+enum class FailureKind {
+    None,           // no failure
+    Aborted,        // replaced or stopped: nothing to say
+    Network,        // refused, reset, name not found, empty answer, offline: retried by itself
+    Insecure,       // the connection is not secure: never retried, never accepted
+    ServerPage,     // an HTTP error with the server's own page: shown as sent
+    ServerError,    // an HTTP error without a page
+    TooMuchStored,  // HTTP 431: the site's stored login data is too big
+    TimedOut,       // no answer within the time limit: retried by itself
+};
+
+// code: the engine's error number in its domain (an HTTP status for
+// HttpStatus); engineErrorPage: the engine shows a page of its own.
+FailureKind classifyLoadFailure(FailureDomain domain, int code, bool engineErrorPage);
+
+// Whether the client tries the load again by itself.
+bool retriesByItself(FailureKind kind);
+
+// The one line saying why the page is not there, in the player's language.
+QString failureReason(FailureKind kind, int code);
+
+// Waits before automatic retries: 5, 10, 20, 40, then every 60 seconds.
+int retryDelayMs(int retriesSoFar);
+
+}  // namespace velmora
