@@ -3,6 +3,7 @@
 // full screen, pointer lock, clipboard writes and window.close(), none of
 // which the launcher's page gets.
 #include "browser/Downloads.h"
+#include "browser/LoadErrors.h"
 #include "browser/WebBrowser.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
@@ -207,6 +208,23 @@ TEST_F(Downloads, NothingIsSavedWithoutTheYesAndOnlyOneQuestionIsOpen)
     ASSERT_NO_FATAL_FAILURE(download(yes, "document.getElementById('named').click()"));
     ASSERT_TRUE(waitUntil([&] { return fileText(saved(QStringLiteral("notes.txt"))) == "notes body\n"; }));
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
+}
+
+// A link whose answer is a file ends its navigation without a document: that
+// is neither a failed load nor one that hangs, and the page stays in view.
+TEST_F(Downloads, ADownloadIsNoLoadThatFailedOrHung)
+{
+    const int limit = velmora::LoadErrors::timeLimitMs();
+    velmora::LoadErrors::setTimeLimitMs(1500);
+    Answer yes;
+    ASSERT_NO_FATAL_FAILURE(download(yes, "document.getElementById('attachment').click()"));
+    ASSERT_TRUE(waitUntil([&] { return !fileText(saved(QStringLiteral("report.txt"))).isEmpty(); }));
+    // Past the load's time limit, twice over.
+    EXPECT_FALSE(waitUntil([] { return gamePage()->loadErrors()->messageShown(); }, 3000))
+        << gamePage()->loadErrors()->messageText().toStdString();
+    velmora::LoadErrors::setTimeLimitMs(limit);
+    EXPECT_TRUE(gamePage()->LocationURL().contains(QLatin1String("powers.html")));
+    EXPECT_EQ(script(gamePage(), "document.readyState"), "complete");
 }
 
 TEST_F(Downloads, AFolderThatCannotBeWrittenIsSaidSo)
