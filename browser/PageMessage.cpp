@@ -46,6 +46,13 @@ void PageMessage::build()
     palette.setColor(QPalette::Window, QColor(0x0e, 0x09, 0x05));
     palette.setColor(QPalette::WindowText, QColor(0xcc, 0xcc, 0xcc));
     frame->setPalette(palette);
+    // The windows' own gold on dark, not the desktop's grey buttons.
+    frame->setStyleSheet(QStringLiteral(
+        "QLabel { color: #cccccc; font-size: 13px; }"
+        "QPushButton { color: #f0dca0; background: #2a1a0c; border: 1px solid #b08a48; border-radius: 3px;"
+        " padding: 5px 18px; font-size: 13px; }"
+        "QPushButton:hover { background: #3a2612; border-color: #e0b860; }"
+        "QPushButton:pressed { background: #1a1006; }"));
     auto* layout = new QVBoxLayout(frame);
     layout->addStretch();
     m_text = new QLabel(frame);
