@@ -4,7 +4,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#ifndef VELMORA_ENGINE_WEBKITGTK
 #include <QWebEngineScript>
+#endif
 
 #include <array>
 
@@ -18,6 +20,7 @@ QString resourceText(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
+#ifndef VELMORA_ENGINE_WEBKITGTK
 // In every frame, before the page's own scripts run.
 QWebEngineScript atDocumentCreation(const QString& name, const QString& source, quint32 world)
 {
@@ -29,6 +32,7 @@ QWebEngineScript atDocumentCreation(const QString& name, const QString& source, 
     script.setRunsOnSubFrames(true);
     return script;
 }
+#endif
 
 // A JavaScript string literal that no text can break out of.
 QString jsString(const QString& text)
@@ -62,6 +66,19 @@ const QString& bridgeSource(bool late)
     return sources[late ? 1 : 0];
 }
 
+QString newWindowGuardSource()
+{
+    static const QString source = resourceText(QStringLiteral(":/velmora/new_window_guard.js"));
+    return source;
+}
+
+QString closeGuardSource()
+{
+    static const QString source = resourceText(QStringLiteral(":/velmora/close_guard.js"));
+    return source;
+}
+
+#ifndef VELMORA_ENGINE_WEBKITGTK
 QWebEngineScript bridgeScript()
 {
     return atDocumentCreation(QStringLiteral("velmora-bridge"), bridgeSource(false),
@@ -71,15 +88,15 @@ QWebEngineScript bridgeScript()
 QWebEngineScript newWindowGuardScript()
 {
     // In the page's own world: that is where its window.open calls go.
-    static const QString source = resourceText(QStringLiteral(":/velmora/new_window_guard.js"));
-    return atDocumentCreation(QStringLiteral("velmora-new-window-guard"), source, QWebEngineScript::MainWorld);
+    return atDocumentCreation(QStringLiteral("velmora-new-window-guard"), newWindowGuardSource(),
+                              QWebEngineScript::MainWorld);
 }
 
 QWebEngineScript closeGuardScript()
 {
-    static const QString source = resourceText(QStringLiteral(":/velmora/close_guard.js"));
-    return atDocumentCreation(QStringLiteral("velmora-close-guard"), source, QWebEngineScript::MainWorld);
+    return atDocumentCreation(QStringLiteral("velmora-close-guard"), closeGuardSource(), QWebEngineScript::MainWorld);
 }
+#endif
 
 QString frameLoadScript(const QString& frame, const QString& address, bool replace)
 {

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#ifndef VELMORA_ENGINE_WEBKITGTK
 class QWebEngineScript;
+#endif
 
 namespace velmora {
 
@@ -14,6 +16,11 @@ const QString& bridgeToken();
 // client has reported itself.
 const QString& bridgeSource(bool late);
 
+// The page-world guards' sources (see below).
+QString newWindowGuardSource();
+QString closeGuardSource();
+
+#ifndef VELMORA_ENGINE_WEBKITGTK
 // Injected into every frame at document creation, in the isolated script world.
 QWebEngineScript bridgeScript();
 
@@ -24,6 +31,7 @@ QWebEngineScript newWindowGuardScript();
 
 // Hands the top page's window.close() to the bridge, which reports it.
 QWebEngineScript closeGuardScript();
+#endif
 
 // Scripts for the bridge's world that drive loads of the client's own
 // through the page. The first sends the frame of that name to address and

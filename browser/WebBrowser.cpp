@@ -116,6 +116,11 @@ void WebBrowser::FocusPage()
     m_view->setFocus(Qt::OtherFocusReason);
 }
 
+QWidget* WebBrowser::pageWidget() const
+{
+    return m_view;
+}
+
 QWebEnginePage* WebBrowser::page() const
 {
     return m_page;

@@ -14,9 +14,11 @@
 
 #include <functional>
 
+#ifndef VELMORA_ENGINE_WEBKITGTK
 class QWebEngineView;
 class QWebEnginePage;
 class QWebEngineLoadingInfo;
+#endif
 
 namespace velmora {
 
@@ -68,11 +70,15 @@ public:
     // Gives the keyboard focus to the page itself, not to the wrapper around it.
     void FocusPage();
 
+#ifndef VELMORA_ENGINE_WEBKITGTK
     QWebEngineView* view() const { return m_view; }
     QWebEnginePage* page() const;
     PageRecovery* recovery() const { return m_recovery; }
     PageDialogs* dialogs() const { return m_dialogs; }
     LoadErrors* loadErrors() const { return m_loadErrors; }
+#endif
+    // The widget the page is shown in (tests find the page's place by it).
+    QWidget* pageWidget() const;
 
     // How the window brings its page back after a failed load (by the client
     // itself or the player's button): its own refresh, never a POST again.
@@ -113,6 +119,23 @@ public:
     std::function<void(WebBrowser* sender)> OnCloseRequest;
 
 private:
+#ifdef VELMORA_ENGINE_WEBKITGTK
+    // Everything of the engine's lives in the engine's own source file.
+    struct Engine;
+    friend struct Engine;
+    Engine* m_engine = nullptr;
+    PageOperations* m_operations = nullptr;
+    bool m_busy = false;
+    QElapsedTimer m_clock;
+    AnnouncedNavigations m_announced;
+    NewWindowGate m_newWindows;
+    void raiseNavigateComplete(const QString& url);
+    // A message of the bridge script; the answer goes back to the page.
+    QString bridgeMessage(const QString& message);
+    void onNewWindow(const QString& url, bool userInitiated);
+    bool raiseBeforeNavigate(NavigationRequest& request);
+    void startNavigation(NavigationRequest request);
+#else
     friend class BridgePage;
     friend class PagePowers;
 
@@ -152,6 +175,7 @@ private:
     QElapsedTimer m_clock;
     NewWindowGate m_newWindows;
     ConsoleLimit m_console;
+#endif
 };
 
 }  // namespace velmora

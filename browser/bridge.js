@@ -62,7 +62,28 @@
     window.addEventListener('velmora-close-request', function () { report({ k: 'close', top: true }); }, true);
   }
 
-  if (!nav) return;
+  if (!nav) {
+    // An engine without the navigation API decides navigations itself, but
+    // cannot tell what a form sends: report each form's entries as they are
+    // gathered for sending (also for form.submit()); the client matches them
+    // to the form navigation it is asked about next.
+    window.addEventListener('formdata', function (e) {
+      const form = e.target;
+      if (!form || String(form.method).toLowerCase() !== 'post') return;
+      const submitter = submitted && submitted.form === form ? submitted.submitter : null;
+      const hasAction = submitter && submitter.hasAttribute && submitter.hasAttribute('formaction');
+      const url = String(hasAction ? submitter.formAction : form.action);
+      const settings = formSettings(url);
+      const entries = [];
+      for (const [name, value] of e.formData) {
+        if (typeof value === 'string') entries.push([String(name), value]);
+        else entries.push([String(name), '', String(value.name || ''), String(value.type || '')]);
+      }
+      report({ k: 'form', url: url, top: isTop, method: 'POST', entries: entries, enctype: settings.enctype,
+               charset: settings.charset, target: settings.target });
+    }, true);
+    return;
+  }
   nav.addEventListener('navigate', function (e) {
     const url = String(e.destination.url);
     const message = { k: 'nav', url: url, top: isTop, sameDoc: !!e.destination.sameDocument };

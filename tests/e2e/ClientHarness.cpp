@@ -13,9 +13,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTest>
 #include <QThread>
-#include <QWebEngineView>
 #include <QTimer>
 
 #include <string>
@@ -200,9 +200,17 @@ bool runOnClick(WebBrowser* browser, const QString& script)
                      script + "\n}, {once: true}); 'armed'")
             .toString() != QLatin1String("armed"))
         return false;
-    QWidget* view = browser->view();
+    QWidget* view = browser->pageWidget();
+#ifdef VELMORA_ENGINE_WEBKITGTK
+    // The page is GTK's: only a press through the X server reaches it.
+    const QPoint at = view->mapToGlobal(QPoint(2, 2));
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                                  QString::number(at.x()), QString::number(at.y()),
+                                                  QStringLiteral("click"), QStringLiteral("1")});
+#else
     QWidget* target = view->focusProxy() ? view->focusProxy() : view;
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(2, 2));
+#endif
     return waitUntil([&] { return evaluate(browser, "String(window.__velmoraClicked)").toString() == "true"; });
 }
 

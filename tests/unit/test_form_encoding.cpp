@@ -1,5 +1,6 @@
 // Rebuilding a form's POST body from its entries, as the engine would send it.
 #include "browser/FormEncoding.h"
+#include "browser/PostForm.h"
 
 #include <gtest/gtest.h>
 
@@ -69,3 +70,44 @@ TEST(FormEncoding, MultipartAndPlainText)
 }
 
 }  // namespace
+
+// A POST the engine cannot load with a body of ours goes out through a form
+// of hidden fields: it must say when that form does not give back the body.
+TEST(PostFormDocument, SaysWhetherTheFormSendsTheSameBody)
+{
+    struct Case {
+        const char* body;
+        const char* contentType;
+        bool exact;
+        const char* charset;
+    } cases[] = {
+        {"user=%E7%8E%A9%E5%AE%B6&t=a+b%26c%3Dd%2B%7E", "application/x-www-form-urlencoded", true, "UTF-8"},
+        {"user=%CD%E6%BC%D2&sid=42", "application/x-www-form-urlencoded; charset=GBK", true, "GB18030"},
+        {"a=1&b=&c", "application/x-www-form-urlencoded", false, "UTF-8"},  // "c" alone comes back as "c="
+        {"t=a%20b", "application/x-www-form-urlencoded", false, "UTF-8"},  // a form writes the blank as "+"
+        {"user=me\r\npass=x y\r\n", "text/plain", true, "UTF-8"},
+        {"--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--b--\r\n", "multipart/form-data; boundary=b",
+         false, "UTF-8"},
+        {"", "application/x-www-form-urlencoded", true, "UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const PostFormDocument document =
+            postFormDocument(QStringLiteral("http://game.test/start?x=1&y=2"), QByteArray(c.body),
+                             QString::fromLatin1(c.contentType));
+        EXPECT_EQ(document.exact, c.exact);
+        EXPECT_TRUE(document.html.contains(QStringLiteral("accept-charset=\"%1\"").arg(QLatin1String(c.charset))));
+        EXPECT_TRUE(document.html.contains(QStringLiteral("action=\"http://game.test/start?x=1&amp;y=2\"")));
+    }
+}
+
+TEST(PostFormDocument, FieldsCannotBreakOutOfTheirAttributes)
+{
+    const PostFormDocument document = postFormDocument(
+        QStringLiteral("http://game.test/\"><script>alert(1)</script>"),
+        QByteArray("n=%22%3E%3Cscript%3Ealert%281%29%3C%2Fscript%3E&m=line1%0D%0Aline2"),
+        QStringLiteral("application/x-www-form-urlencoded"));
+    EXPECT_EQ(document.html.count(QStringLiteral("<script>")), 1);  // the form's own submit only
+    EXPECT_TRUE(document.html.contains(QStringLiteral("value=\"line1&#13;&#10;line2\"")));
+    EXPECT_TRUE(document.exact);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace velmora {
+
+// A document that sends a POST by itself, for an engine that cannot load a
+// request with a body of the client's making: a form of hidden fields that
+// submits as soon as it is parsed. exact: the engine's encoding of the form
+// gives back the very body asked for (a body of another type, or one encoded
+// unlike a browser's form, is sent as near as a form can).
+struct PostFormDocument {
+    QString html;
+    bool exact = false;
+};
+
+PostFormDocument postFormDocument(const QString& address, const QByteArray& body, const QString& contentType);
+
+}  // namespace velmora

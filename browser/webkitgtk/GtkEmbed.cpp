@@ -1,0 +1,264 @@
+#include "browser/webkitgtk/GtkEmbed.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+// GLib's and X's headers last: they define words Qt uses.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <gtk/gtkx.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
+#undef None
+#undef Bool
+#undef Status
+
+namespace velmora {
+namespace {
+
+// XEmbed's messages (freedesktop.org's XEmbed protocol).
+constexpr long kWindowActivate = 1;
+constexpr long kWindowDeactivate = 2;
+constexpr long kFocusIn = 4;
+constexpr long kFocusOut = 5;
+constexpr long kFocusCurrent = 0;
+
+Display* gdkDisplay()
+{
+    return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+}
+
+// Key events X delivers to a plug (the pointer over the page, the Qt window
+// focused) are Qt's: they are handed to the plug's Qt window as if it had
+// been under the pointer, and Qt sends them on to the focused widget.
+class PlugKeys : public QAbstractNativeEventFilter {
+public:
+    static PlugKeys& instance()
+    {
+        static PlugKeys keys;
+        return keys;
+    }
+    void add(uint32_t plug, GtkEmbed* embed)
+    {
+        if (m_plugs.isEmpty())
+            QCoreApplication::instance()->installNativeEventFilter(this);
+        m_plugs.insert(plug, embed);
+    }
+    void remove(uint32_t plug) { m_plugs.remove(plug); }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        const uint8_t kind = event->response_type & 0x7f;
+        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE)
+            return false;
+        auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+        const auto it = m_plugs.constFind(key->event);
+        if (it == m_plugs.constEnd())
+            return false;
+        QWidget* top = it.value()->window();
+        key->event = static_cast<xcb_window_t>(top->winId());
+        key->child = XCB_NONE;
+        const QPoint at = it.value()->mapTo(top, QPoint(0, 0));
+        key->event_x = static_cast<int16_t>(key->event_x + at.x());
+        key->event_y = static_cast<int16_t>(key->event_y + at.y());
+        return false;
+    }
+
+private:
+    QHash<uint32_t, GtkEmbed*> m_plugs;
+};
+
+// The plug's X window selects no key events, so X hands them on to the Qt
+// window it sits in (XInput 2 selections included).
+void takeKeysAway(unsigned long window)
+{
+    Display* display = gdkDisplay();
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes))
+        XSelectInput(display, window, attributes.your_event_mask & ~(KeyPressMask | KeyReleaseMask));
+    int count = 0;
+    XIEventMask* masks = XIGetSelectedEvents(display, window, &count);
+    if (masks) {
+        for (int i = 0; i < count; ++i) {
+            if (masks[i].mask_len * 8 > XI_KeyRelease) {
+                XIClearMask(masks[i].mask, XI_KeyPress);
+                XIClearMask(masks[i].mask, XI_KeyRelease);
+            }
+        }
+        XISelectEvents(display, window, masks, count);
+        XFree(masks);
+    }
+    XFlush(display);
+}
+
+bool isModifierKeyval(guint keyval)
+{
+    return (keyval >= GDK_KEY_Shift_L && keyval <= GDK_KEY_Hyper_R) || keyval == GDK_KEY_ISO_Level3_Shift ||
+           keyval == GDK_KEY_ISO_Level5_Shift || keyval == GDK_KEY_Mode_switch || keyval == GDK_KEY_Num_Lock;
+}
+
+gboolean childPressed(GtkWidget*, GdkEvent*, gpointer embed)
+{
+    QPointer<GtkEmbed> target(static_cast<GtkEmbed*>(embed));
+    QMetaObject::invokeMethod(
+        target,
+        [target] {
+        if (target)
+            target->focusChild();
+        },
+        Qt::QueuedConnection);
+    return FALSE;
+}
+
+}  // namespace
+
+bool initGtk()
+{
+    static int opened = -1;
+    if (opened >= 0)
+        return opened == 1;
+    // The page sits in an X window of Qt's: GTK must speak X too (XWayland
+    // on a Wayland session, as Qt does).
+    gdk_set_allowed_backends("x11");
+    opened = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+    return opened == 1;
+}
+
+GtkEmbed::GtkEmbed(GtkWidget* child, QWidget* parent) : QWidget(parent), m_child(child)
+{
+    initGtk();
+    m_plug = gtk_plug_new(0);
+    gtk_container_add(GTK_CONTAINER(m_plug), m_child);
+    gtk_widget_set_can_focus(m_child, TRUE);
+    gtk_widget_realize(m_plug);
+    gtk_widget_show_all(m_plug);
+    gtk_widget_grab_focus(m_child);
+    m_plugWindow = gtk_plug_get_id(GTK_PLUG(m_plug));
+    takeKeysAway(m_plugWindow);
+    g_signal_connect(m_child, "button-press-event", G_CALLBACK(childPressed), this);
+
+    QWindow* plugWindow = QWindow::fromWinId(static_cast<WId>(m_plugWindow));
+    m_container = QWidget::createWindowContainer(plugWindow, this);
+    m_container->setFocusPolicy(Qt::StrongFocus);
+    m_container->installEventFilter(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_container);
+    setFocusProxy(m_container);
+    PlugKeys::instance().add(static_cast<uint32_t>(m_plugWindow), this);
+}
+
+GtkEmbed::~GtkEmbed()
+{
+    PlugKeys::instance().remove(static_cast<uint32_t>(m_plugWindow));
+    g_signal_handlers_disconnect_by_data(m_child, this);
+    // GTK's window goes first, then Qt forgets the foreign window.
+    gtk_widget_destroy(m_plug);
+    gdk_display_flush(gdk_display_get_default());
+}
+
+void GtkEmbed::focusChild()
+{
+    if (QWidget* top = window(); top && !top->isActiveWindow())
+        top->activateWindow();
+    m_container->setFocus(Qt::MouseFocusReason);
+    updateFocus();
+}
+
+void GtkEmbed::sendXEmbed(long message, long detail, long data1)
+{
+    Display* display = gdkDisplay();
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = m_plugWindow;
+    event.xclient.message_type = XInternAtom(display, "_XEMBED", 0);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = message;
+    event.xclient.data.l[2] = detail;
+    event.xclient.data.l[3] = data1;
+    XSendEvent(display, m_plugWindow, 0, NoEventMask, &event);
+    XFlush(display);
+}
+
+void GtkEmbed::updateFocus()
+{
+    const bool active = window() && window()->isActiveWindow();
+    const bool focused = active && m_container->hasFocus();
+    if (active != m_activeSent) {
+        m_activeSent = active;
+        sendXEmbed(active ? kWindowActivate : kWindowDeactivate);
+    }
+    if (focused != m_focused) {
+        m_focused = focused;
+        sendXEmbed(focused ? kFocusIn : kFocusOut, kFocusCurrent);
+    }
+}
+
+void GtkEmbed::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange)
+        updateFocus();
+    QWidget::changeEvent(event);
+}
+
+bool GtkEmbed::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_container) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            updateFocus();
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            forwardKey(static_cast<QKeyEvent*>(event));
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void GtkEmbed::forwardKey(const QKeyEvent* key)
+{
+    if (!m_focused)
+        updateFocus();
+    GdkWindow* target = gtk_widget_get_window(m_plug);
+    if (!target)
+        return;
+    GdkEvent* event = gdk_event_new(key->type() == QEvent::KeyPress ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+    event->key.window = GDK_WINDOW(g_object_ref(target));
+    event->key.send_event = FALSE;
+    event->key.time = static_cast<guint32>(key->timestamp());
+    event->key.state = key->nativeModifiers();
+    event->key.keyval = key->nativeVirtualKey();
+    event->key.hardware_keycode = static_cast<guint16>(key->nativeScanCode());
+    event->key.group = static_cast<guint8>((key->nativeModifiers() >> 13) & 0x3);
+    event->key.is_modifier = isModifierKeyval(event->key.keyval) ? 1 : 0;
+    const QByteArray text = key->text().toUtf8();
+    event->key.string = g_strndup(text.constData(), text.size());
+    event->key.length = text.size();
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+}  // namespace velmora

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+typedef struct _GtkWidget GtkWidget;
+class QKeyEvent;
+
+namespace velmora {
+
+// Opens GTK on the X display Qt uses; false when it cannot (no X display).
+// Call before the first GtkEmbed.
+bool initGtk();
+
+// A GTK widget (the page's view) shown in a Qt window. It lives in an XEmbed
+// plug placed in this widget's area. The plug's X window takes no keys of its
+// own: they reach the Qt window first, so the window's hot keys work with the
+// page focused, and what the window leaves is handed to the page, through the
+// input method on GTK's side. The keyboard focus follows the player's clicks
+// both ways.
+class GtkEmbed : public QWidget {
+    Q_OBJECT
+public:
+    explicit GtkEmbed(GtkWidget* child, QWidget* parent = nullptr);
+    ~GtkEmbed() override;
+
+    // Gives the keyboard focus to the embedded widget.
+    void focusChild();
+    // The plug's X window (tests find the page's place on the screen by it).
+    unsigned long plugWindow() const { return m_plugWindow; }
+    // Whether GTK's side believes it has the focus now.
+    bool childHasFocus() const { return m_focused; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void sendXEmbed(long message, long detail = 0, long data1 = 0);
+    void forwardKey(const QKeyEvent* event);
+    void updateFocus();
+    void onChildClicked();
+
+    GtkWidget* m_plug = nullptr;
+    GtkWidget* m_child = nullptr;
+    unsigned long m_plugWindow = 0;
+    QWidget* m_container = nullptr;
+    bool m_focused = false;
+    bool m_activeSent = false;
+};
+
+}  // namespace velmora

@@ -1,0 +1,632 @@
+// The browser adapter on WebKitGTK: the page is a WebKitWebView placed in the
+// Qt window by GtkEmbed. Navigations are decided by the engine's policy
+// signal; what a form sends comes from the bridge script, which reports each
+// form's entries as they are gathered.
+#include "browser/WebBrowser.h"
+
+#include "base/HandlerGuard.h"
+#include "browser/BridgeMessage.h"
+#include "browser/BridgeScripts.h"
+#include "browser/BrowserProfile.h"
+#include "browser/FormEncoding.h"
+#include "browser/LoadFailure.h"
+#include "browser/NavigationPlan.h"
+#include "browser/PageMessage.h"
+#include "browser/PageOperations.h"
+#include "browser/PostForm.h"
+#include "browser/webkitgtk/GtkEmbed.h"
+#include "browser/webkitgtk/WebKitContext.h"
+
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <webkit2/webkit2.h>
+
+namespace velmora {
+namespace {
+
+// How long a form's reported entries wait for the engine to ask about its navigation.
+constexpr qint64 kFormReportLifeMs = 10000;
+// A blank page we asked for that never commits must not hold the queue forever.
+constexpr int kBlankHoldLimitMs = 5000;
+
+QString fromUtf8(const char* text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+QVariant toVariant(JSCValue* value)
+{
+    if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value))
+        return {};
+    if (jsc_value_is_boolean(value))
+        return bool(jsc_value_to_boolean(value));
+    if (jsc_value_is_number(value))
+        return jsc_value_to_double(value);
+    if (jsc_value_is_string(value)) {
+        char* text = jsc_value_to_string(value);
+        QString out = QString::fromUtf8(text);
+        g_free(text);
+        return out;
+    }
+    char* json = jsc_value_to_json(value, 0);
+    const QVariant out = QJsonDocument::fromJson(QByteArray(json ? json : "null")).toVariant();
+    g_free(json);
+    return out;
+}
+
+FailureKind failureOf(const GError* error)
+{
+    if (!error)
+        return FailureKind::None;
+    if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED)
+        return FailureKind::Aborted;
+    if (error->domain == WEBKIT_POLICY_ERROR)
+        return FailureKind::Aborted;  // a navigation the client or the page itself stopped
+    if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL)
+        return classifyLoadFailure(FailureDomain::Other, error->code, true);
+    if (error->domain == G_TLS_ERROR)
+        return FailureKind::Insecure;
+    if (error->domain == G_RESOLVER_ERROR)
+        return classifyLoadFailure(FailureDomain::Dns, error->code, true);
+    return FailureKind::Network;
+}
+
+}  // namespace
+
+struct WebBrowser::Engine {
+    WebBrowser* owner = nullptr;
+    WebKitWebView* view = nullptr;
+    GtkEmbed* embed = nullptr;
+    PageMessage* message = nullptr;
+    QString requested;         // the address our last load asked for
+    QString current;           // the top document's address, as the windows know it
+    bool formHop = false;      // our POST's own form document is loading
+    bool allowPowers = false;
+    bool fullScreen = false;
+    int retries = 0;
+    QTimer retry;
+    std::function<void()> reload;
+    struct ReportedForm {
+        QUrl url;
+        NavigationRequest request;
+        qint64 at = 0;
+    };
+    QList<ReportedForm> forms;
+
+    // ---------------------------------------------------------- signals
+    static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self)
+    {
+        return static_cast<Engine*>(self)->decide(decision, type);
+    }
+    static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self)
+    {
+        static_cast<Engine*>(self)->onLoad(event);
+    }
+    static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self)
+    {
+        return static_cast<Engine*>(self)->onFailure(fromUtf8(uri), failureOf(error), 0);
+    }
+    static gboolean tlsFailed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer self)
+    {
+        // Never accepted: the page is refused and the player is told why.
+        return static_cast<Engine*>(self)->onFailure(fromUtf8(uri), FailureKind::Insecure, 0);
+    }
+    static void titleChanged(GObject*, GParamSpec*, gpointer self)
+    {
+        auto* engine = static_cast<Engine*>(self);
+        WebBrowser* owner = engine->owner;
+        const QString title = owner->Title();
+        if (owner->OnTitleChange)
+            guard([&] { owner->OnTitleChange(owner, title); });
+    }
+    static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self)
+    {
+        return static_cast<Engine*>(self)->onDialog(dialog);
+    }
+    static gboolean contextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer)
+    {
+        return TRUE;  // the windows have menus of their own
+    }
+    static gboolean permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer)
+    {
+        webkit_permission_request_deny(request);
+        return TRUE;
+    }
+    static gboolean enterFullScreen(WebKitWebView*, gpointer self)
+    {
+        auto* engine = static_cast<Engine*>(self);
+        if (!engine->allowPowers)
+            return TRUE;  // refused
+        engine->fullScreen = true;
+        if (engine->owner->OnFullScreenRequest)
+            guard([&] { engine->owner->OnFullScreenRequest(engine->owner, true); });
+        return FALSE;
+    }
+    static gboolean leaveFullScreen(WebKitWebView*, gpointer self)
+    {
+        auto* engine = static_cast<Engine*>(self);
+        if (!engine->fullScreen)
+            return FALSE;
+        engine->fullScreen = false;
+        if (engine->owner->OnFullScreenRequest)
+            guard([&] { engine->owner->OnFullScreenRequest(engine->owner, false); });
+        return FALSE;
+    }
+    static void processGone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self)
+    {
+        auto* engine = static_cast<Engine*>(self);
+        engine->owner->m_busy = false;
+        engine->message->show(
+            engine->owner, QStringLiteral("页面出错，已停止运行。"), [engine] { engine->reloadPage(); });
+    }
+    static GtkWidget* createWindow(WebKitWebView*, WebKitNavigationAction*, gpointer)
+    {
+        return nullptr;  // new windows go to the windows' own rule (OnNewWindow), never here
+    }
+
+    // ---------------------------------------------------------- behaviour
+    bool decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
+    {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+                // A file, not a page: nothing reaches the disk without the player.
+                qInfo("velmora: the page answered with a file; not saved");
+                webkit_policy_decision_ignore(decision);
+                return true;
+            }
+            webkit_policy_decision_use(decision);
+            return true;
+        }
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const QString address = fromUtf8(webkit_uri_request_get_uri(request));
+        const QUrl url(address);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            webkit_policy_decision_ignore(decision);
+            owner->onNewWindow(address, webkit_navigation_action_is_user_gesture(action));
+            return true;
+        }
+        const qint64 now = owner->m_clock.elapsed();
+        if (url.scheme() == QLatin1String("client") || webkit_navigation_action_is_redirect(action) ||
+            owner->m_announced.take(url, now)) {
+            webkit_policy_decision_use(decision);
+            return true;
+        }
+        NavigationRequest asked = NavigationRequest::get(address);
+        const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+        const bool post = qstrcmp(webkit_uri_request_get_http_method(request), "POST") == 0;
+        if (post && (kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED || kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED))
+            asked = reportedForm(url, now);
+        if (owner->raiseBeforeNavigate(asked))
+            webkit_policy_decision_ignore(decision);
+        else
+            webkit_policy_decision_use(decision);
+        return true;
+    }
+
+    // The entries the bridge reported for a form sent to url; a POST whose
+    // form went unreported carries an empty body.
+    NavigationRequest reportedForm(const QUrl& url, qint64 now)
+    {
+        for (qsizetype i = forms.size() - 1; i >= 0; --i) {
+            if (now - forms[i].at > kFormReportLifeMs) {
+                forms.removeAt(i);
+                continue;
+            }
+            if (forms[i].url == url) {
+                NavigationRequest request = forms[i].request;
+                forms.clear();
+                return request;
+            }
+        }
+        NavigationRequest request = NavigationRequest::get(url.toString(QUrl::FullyEncoded));
+        request.postData = QByteArray();
+        request.contentType = QStringLiteral("application/x-www-form-urlencoded");
+        return request;
+    }
+
+    void onLoad(WebKitLoadEvent event)
+    {
+        const QString uri = fromUtf8(webkit_web_view_get_uri(view));
+        switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            owner->m_busy = true;
+            return;
+        case WEBKIT_LOAD_REDIRECTED:
+            return;
+        case WEBKIT_LOAD_COMMITTED:
+            if (uri == QLatin1String("about:blank"))
+                owner->m_operations->releaseBlankHold();
+            if (formHop)
+                return;
+            current = uri;
+            message->hide(owner);
+            owner->raiseNavigateComplete(uri);
+            return;
+        case WEBKIT_LOAD_FINISHED:
+            if (formHop && uri == QLatin1String("about:blank"))
+                return;  // our form page goes on to its POST
+            formHop = false;
+            owner->m_busy = false;
+            owner->m_operations->releaseBlankHold();
+            owner->m_operations->raise([&] {
+                if (owner->OnDownloadComplete)
+                    owner->OnDownloadComplete(owner);
+            });
+            owner->m_operations->raise([&] {
+                if (owner->OnDocumentComplete)
+                    owner->OnDocumentComplete(owner, current.isEmpty() ? uri : current);
+            });
+            return;
+        }
+    }
+
+    bool onFailure(const QString& uri, FailureKind kind, int code)
+    {
+        if (kind == FailureKind::Aborted || kind == FailureKind::None)
+            return false;
+        formHop = false;
+        message->show(owner, failureReason(kind, code), [this] { reloadPage(); });
+        if (retriesByItself(kind)) {
+            retry.start(retryDelayMs(retries++));
+        }
+        return true;  // the client's message instead of the engine's page
+    }
+
+    void reloadPage()
+    {
+        retry.stop();
+        message->hide(owner);
+        if (reload)
+            reload();
+        else if (!requested.isEmpty())
+            owner->Navigate(requested);
+    }
+
+    bool onDialog(WebKitScriptDialog* dialog)
+    {
+        const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+        const QString text = fromUtf8(webkit_script_dialog_get_message(dialog));
+        if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+            if (const auto bridged = bridgePromptMessage(text, bridgeToken())) {
+                QString answer;
+                owner->m_operations->whileScriptWaits([&] { answer = owner->bridgeMessage(*bridged); });
+                webkit_script_dialog_prompt_set_text(dialog, answer.toUtf8().constData());
+                return TRUE;
+            }
+        }
+        if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+            return TRUE;
+        }
+        // The page's own alert and confirm, asked in the window's style
+        // while the page waits for the answer.
+        webkit_script_dialog_ref(dialog);
+        auto* box = new QMessageBox(QMessageBox::NoIcon, owner->window()->windowTitle(), text,
+                                    type == WEBKIT_SCRIPT_DIALOG_ALERT ? QMessageBox::Ok
+                                                                       : (QMessageBox::Ok | QMessageBox::Cancel),
+                                    owner->window());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QMessageBox::finished, box, [dialog, type](int result) {
+            if (type != WEBKIT_SCRIPT_DIALOG_ALERT)
+                webkit_script_dialog_confirm_set_confirmed(dialog, result == QMessageBox::Ok);
+            webkit_script_dialog_close(dialog);
+            webkit_script_dialog_unref(dialog);
+        });
+        box->open();
+        return TRUE;
+    }
+};
+
+void WebBrowser::registerSchemes()
+{
+    // The start-game scheme is registered with the engine's context when it
+    // is made; GTK only needs the display.
+}
+
+WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent), m_engine(new Engine)
+{
+    m_clock.start();
+    initGtk();
+    Engine& e = *m_engine;
+    e.owner = this;
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    auto addScript = [content](const QString& source, const char* world) {
+        const QByteArray text = source.toUtf8();
+        WebKitUserScript* script =
+            world ? webkit_user_script_new_for_world(text.constData(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
+                                                     nullptr)
+                  : webkit_user_script_new(text.constData(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    };
+    addScript(bridgeSource(false), kClientWorld);
+    addScript(newWindowGuardSource(), nullptr);
+    addScript(closeGuardSource(), nullptr);
+    e.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(),
+                                          "user-content-manager", content, nullptr));
+    g_object_unref(content);
+    WebKitSettings* settings = webkit_web_view_get_settings(e.view);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_enable_fullscreen(settings, TRUE);
+    g_signal_connect(e.view, "decide-policy", G_CALLBACK(Engine::decidePolicy), m_engine);
+    g_signal_connect(e.view, "load-changed", G_CALLBACK(Engine::loadChanged), m_engine);
+    g_signal_connect(e.view, "load-failed", G_CALLBACK(Engine::loadFailed), m_engine);
+    g_signal_connect(e.view, "load-failed-with-tls-errors", G_CALLBACK(Engine::tlsFailed), m_engine);
+    g_signal_connect(e.view, "notify::title", G_CALLBACK(Engine::titleChanged), m_engine);
+    g_signal_connect(e.view, "script-dialog", G_CALLBACK(Engine::scriptDialog), m_engine);
+    g_signal_connect(e.view, "context-menu", G_CALLBACK(Engine::contextMenu), m_engine);
+    g_signal_connect(e.view, "permission-request", G_CALLBACK(Engine::permission), m_engine);
+    g_signal_connect(e.view, "enter-fullscreen", G_CALLBACK(Engine::enterFullScreen), m_engine);
+    g_signal_connect(e.view, "leave-fullscreen", G_CALLBACK(Engine::leaveFullScreen), m_engine);
+    g_signal_connect(e.view, "web-process-terminated", G_CALLBACK(Engine::processGone), m_engine);
+    g_signal_connect(e.view, "create", G_CALLBACK(Engine::createWindow), m_engine);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    e.embed = new GtkEmbed(GTK_WIDGET(e.view), this);
+    layout->addWidget(e.embed);
+    setFocusProxy(e.embed);
+    e.message = new PageMessage(e.embed);
+    m_operations = new PageOperations(this);
+    e.retry.setSingleShot(true);
+    QObject::connect(&e.retry, &QTimer::timeout, this, [this] { m_engine->reloadPage(); });
+}
+
+WebBrowser::~WebBrowser()
+{
+    g_signal_handlers_disconnect_by_data(m_engine->view, m_engine);
+    webkit_web_view_stop_loading(m_engine->view);
+    delete m_engine->embed;  // takes the view with its GTK window
+    delete m_engine;
+}
+
+QWidget* WebBrowser::pageWidget() const
+{
+    return m_engine->embed;
+}
+
+bool WebBrowser::RenewPage()
+{
+    // The engine starts a fresh page process by itself when the old one is
+    // gone; a reload is all a renewal needs here.
+    webkit_web_view_terminate_web_process(m_engine->view);
+    return true;
+}
+
+void WebBrowser::FocusPage()
+{
+    m_engine->embed->focusChild();
+}
+
+void WebBrowser::SetReloadAction(std::function<void()> reload)
+{
+    m_engine->reload = std::move(reload);
+}
+
+bool WebBrowser::ShowsErrorPage() const
+{
+    return m_engine->message->shown(this);
+}
+
+void WebBrowser::Navigate(const QString& url)
+{
+    Navigate(NavigationRequest::get(url));
+}
+
+void WebBrowser::Navigate(const NavigationRequest& request)
+{
+    m_operations->perform([request, this] { startNavigation(request); });
+}
+
+bool WebBrowser::raiseBeforeNavigate(NavigationRequest& request)
+{
+    bool cancel = false;
+    m_operations->raise([&] {
+        if (OnBeforeNavigate2)
+            OnBeforeNavigate2(this, request, cancel);
+    });
+    return cancel;
+}
+
+void WebBrowser::startNavigation(NavigationRequest request)
+{
+    if (raiseBeforeNavigate(request))
+        return;
+    const NavigationPlan plan = planNavigation(request);
+    Engine& e = *m_engine;
+    e.requested = request.url;
+    if (!plan.loadable()) {
+        const QString url = request.url;
+        QPointer<WebBrowser> self(this);
+        if (!url.isEmpty())
+            QTimer::singleShot(0, this, [self, url] {
+                if (self)
+                    self->raiseNavigateComplete(url);
+            });
+        return;
+    }
+    e.current = request.url;
+    if (request.url == QLatin1String("about:blank"))
+        m_operations->holdForBlank(kBlankHoldLimitMs);
+    const qint64 now = m_clock.elapsed();
+    m_announced.announce(plan.url, now);
+    const QByteArray address = plan.url.toString(QUrl::FullyEncoded).toUtf8();
+    if (!plan.frame.isEmpty()) {
+        const QByteArray script = frameLoadScript(plan.frame, plan.url.toString(QUrl::FullyEncoded), plan.replace).toUtf8();
+        QPointer<WebBrowser> self(this);
+        auto* target = new QUrl(plan.url);
+        webkit_web_view_evaluate_javascript(
+            e.view, script.constData(), -1, kClientWorld, nullptr, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer user) {
+            std::unique_ptr<QUrl> url(static_cast<QUrl*>(user));
+            JSCValue* found = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            const bool inFrame = found && jsc_value_is_boolean(found) && jsc_value_to_boolean(found);
+            if (found)
+                g_object_unref(found);
+            if (!inFrame)
+                webkit_web_view_load_uri(WEBKIT_WEB_VIEW(source), url->toString(QUrl::FullyEncoded).toUtf8().constData());
+            },
+            target);
+        return;
+    }
+    if (plan.post) {
+        // The engine loads no request with a body of ours: a form of our own
+        // sends it, as a page's form would.
+        const PostFormDocument document = postFormDocument(plan.url.toString(QUrl::FullyEncoded), plan.body,
+                                                           request.contentType);
+        if (!document.exact)
+            qInfo("velmora: the POST body is sent as a form would send it, not byte for byte");
+        e.formHop = true;
+        m_announced.announce(QUrl(QStringLiteral("about:blank")), now);
+        webkit_web_view_load_html(e.view, document.html.toUtf8().constData(), "about:blank");
+        return;
+    }
+    if (plan.headers.isEmpty()) {
+        webkit_web_view_load_uri(e.view, address.constData());
+        return;
+    }
+    WebKitURIRequest* uriRequest = webkit_uri_request_new(address.constData());
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest)) {
+        for (const auto& [name, value] : plan.headers)
+            soup_message_headers_replace(headers, name.constData(), value.constData());
+    }
+    webkit_web_view_load_request(e.view, uriRequest);
+    g_object_unref(uriRequest);
+}
+
+void WebBrowser::Stop()
+{
+    m_operations->perform([this] { webkit_web_view_stop_loading(m_engine->view); });
+}
+
+QString WebBrowser::LocationURL() const
+{
+    return fromUtf8(webkit_web_view_get_uri(m_engine->view));
+}
+
+QString WebBrowser::CurrentAddress() const
+{
+    return m_engine->current.isEmpty() ? LocationURL() : m_engine->current;
+}
+
+QString WebBrowser::Title() const
+{
+    return fromUtf8(webkit_web_view_get_title(m_engine->view));
+}
+
+void WebBrowser::RunScript(const QString& script)
+{
+    RunScript(script, nullptr);
+}
+
+void WebBrowser::RunScript(const QString& script, std::function<void(const QVariant&)> done)
+{
+    struct Pending {
+        QPointer<WebBrowser> self;
+        std::function<void(const QVariant&)> done;
+    };
+    m_operations->perform([this, script, done = std::move(done)]() mutable {
+    const QByteArray text = script.toUtf8();
+    webkit_web_view_evaluate_javascript(
+        m_engine->view, text.constData(), text.size(), nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer user) {
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(user));
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        const QVariant out = toVariant(value);
+        if (value)
+            g_object_unref(value);
+        if (pending->self && pending->done)
+            guard([&] { pending->done(out); });
+        },
+        new Pending{this, std::move(done)});
+    });
+}
+
+void WebBrowser::TrustNewWindows()
+{
+    m_newWindows.trustFor(m_clock.elapsed());
+}
+
+void WebBrowser::AllowGamePowers(bool on)
+{
+    m_engine->allowPowers = on;
+}
+
+bool WebBrowser::FullScreen() const
+{
+    return m_engine->fullScreen;
+}
+
+void WebBrowser::ExitFullScreen()
+{
+    if (m_engine->fullScreen)
+        RunScript(QStringLiteral("document.exitFullscreen && document.exitFullscreen()"));
+}
+
+void WebBrowser::ReleasePointer()
+{
+    RunScript(QStringLiteral("document.exitPointerLock && document.exitPointerLock()"));
+}
+
+// ------------------------------------------------------------------- events
+
+void WebBrowser::raiseNavigateComplete(const QString& url)
+{
+    m_operations->raise([&] {
+        if (OnNavigateComplete2)
+            OnNavigateComplete2(this, url);
+    });
+}
+
+QString WebBrowser::bridgeMessage(const QString& text)
+{
+    const BridgeMessage m = parseBridgeMessage(text);
+    if (m.kind == QLatin1String("form") && m.method == QLatin1String("POST")) {
+        NavigationRequest request = NavigationRequest::get(m.url);
+        request.targetFrame = m.target;
+        const EncodedForm form = encodeForm(m.enctype, m.charset, m.entries, makeFormBoundary());
+        request.postData = form.body;
+        request.contentType = form.contentType;
+        m_engine->forms.append({QUrl(m.url), request, m_clock.elapsed()});
+        if (m_engine->forms.size() > 16)
+            m_engine->forms.removeFirst();
+    } else if (m.kind == QLatin1String("doc") && !m.top && m.url != QLatin1String("about:blank") &&
+               m.url != QLatin1String("about:srcdoc")) {
+        raiseNavigateComplete(m.url);
+    } else if (m.kind == QLatin1String("close") && m.top && m_engine->allowPowers) {
+        QPointer<WebBrowser> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->OnCloseRequest)
+                guard([&] { self->OnCloseRequest(self); });
+        });
+    }
+    return QStringLiteral("go");
+}
+
+void WebBrowser::onNewWindow(const QString& url, bool userInitiated)
+{
+    if (!m_newWindows.admit(userInitiated, m_clock.elapsed())) {
+        if (m_newWindows.takeFirstRefusal())
+            qInfo(
+                "velmora: a page asked for a new window without a player's click; refused (further refusals are "
+                "counted)");
+        return;
+    }
+    m_operations->raise([&] {
+        if (OnNewWindow)
+            OnNewWindow(this, url);
+    });
+}
+
+}  // namespace velmora

@@ -1,0 +1,160 @@
+#include "browser/BrowserProfile.h"
+#include "browser/ProfileSlot.h"
+#include "browser/webkitgtk/WebKitContext.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <memory>
+
+#include <webkit2/webkit2.h>
+
+namespace velmora {
+namespace {
+
+WebKitWebContext* g_context = nullptr;
+
+std::unique_ptr<ProfileSlot>& claimedSlot()
+{
+    static std::unique_ptr<ProfileSlot> slot;
+    return slot;
+}
+
+QString folderOfProfiles()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.") + QCoreApplication::applicationName();
+    return base + QStringLiteral("/WebKitGTK");
+}
+
+// An empty document for every start-game address: the navigate-complete
+// event is what the windows wait for, not a page.
+void startGameRequest(WebKitURISchemeRequest* request, gpointer)
+{
+    static const char kEmpty[] = "<!DOCTYPE html><html><head><title></title></head><body></body></html>";
+    GInputStream* stream = g_memory_input_stream_new_from_data(kEmpty, sizeof kEmpty - 1, nullptr);
+    webkit_uri_scheme_request_finish(request, stream, sizeof kEmpty - 1, "text/html");
+    g_object_unref(stream);
+}
+
+WebKitWebContext* createContext()
+{
+    if (!claimedSlot())
+        claimedSlot() = ProfileSlot::claim(folderOfProfiles());
+    WebKitWebsiteDataManager* data = nullptr;
+    QString folder;
+    if (claimedSlot()) {
+        folder = QDir(folderOfProfiles()).filePath(claimedSlot()->name());
+        QDir().mkpath(folder);
+        const QByteArray base = QFile::encodeName(folder);
+        const QByteArray cache = QFile::encodeName(QDir(folder).filePath(QStringLiteral("cache")));
+        data = webkit_website_data_manager_new("base-data-directory", base.constData(), "base-cache-directory",
+                                               cache.constData(), nullptr);
+    } else {
+        // Every profile is in use by other clients: keep nothing on disk.
+        data = webkit_website_data_manager_new_ephemeral();
+    }
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    // The engine's own sandbox stays on; only the scripts run as root switch
+    // it off, through the engine's own variable.
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
+    webkit_web_context_set_process_model(context, WEBKIT_PROCESS_MODEL_MULTIPLE_SECONDARY_PROCESSES);
+    WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(data);
+    if (!folder.isEmpty()) {
+        const QByteArray file = QFile::encodeName(QDir(folder).filePath(QStringLiteral("cookies.sqlite")));
+        webkit_cookie_manager_set_persistent_storage(cookies, file.constData(),
+                                                     WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    }
+    webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
+    webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+    webkit_web_context_register_uri_scheme(context, "client", startGameRequest, nullptr, nullptr);
+    return context;
+}
+
+QStringList cacheFiles(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    return files;
+}
+
+}  // namespace
+
+WebKitWebContext* sharedWebContext()
+{
+    if (!g_context)
+        g_context = createContext();
+    return g_context;
+}
+
+QString BrowserProfile::profilesFolder()
+{
+    return folderOfProfiles();
+}
+
+int BrowserProfile::slot()
+{
+    sharedWebContext();
+    return claimedSlot() ? claimedSlot()->slot() : -1;
+}
+
+bool BrowserProfile::keepsNewLogins()
+{
+    return slot() >= 0;
+}
+
+void BrowserProfile::release()
+{
+    if (g_context)
+        g_object_unref(g_context);
+    g_context = nullptr;
+}
+
+QStringList BrowserProfile::httpCacheEntries()
+{
+    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(sharedWebContext());
+    const char* cache = webkit_website_data_manager_get_disk_cache_directory(data);
+    return cache ? cacheFiles(QFile::decodeName(cache)) : QStringList();
+}
+
+bool BrowserProfile::clearHttpCache(int timeoutMs)
+{
+    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(sharedWebContext());
+    struct Outcome {
+        bool done = false;
+        bool ok = false;
+    };
+    auto* outcome = new Outcome;
+    webkit_website_data_manager_clear(
+        data, WebKitWebsiteDataTypes(WEBKIT_WEBSITE_DATA_DISK_CACHE | WEBKIT_WEBSITE_DATA_MEMORY_CACHE), 0, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer user) {
+        auto* o = static_cast<Outcome*>(user);
+        o->ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+        o->done = true;
+        },
+        outcome);
+    // The engine answers when it is done; the dialog waits for that answer.
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!outcome->done && !deadline.hasExpired()) {
+        QEventLoop wait;
+        QTimer::singleShot(20, &wait, &QEventLoop::quit);
+        if (wait.exec() != 0)
+            break;
+    }
+    const bool ok = outcome->done && outcome->ok;
+    if (outcome->done)
+        delete outcome;  // else the late answer still writes into it
+    return ok;
+}
+
+}  // namespace velmora

@@ -1,0 +1,127 @@
+// The WebKitGTK page inside a Qt window, driven through the X server as a
+// player drives it: the keyboard follows clicks between the page and Qt's
+// own widgets, keys typed with the pointer over the page still reach the
+// window's hot keys first, and text reaches the page's fields.
+#include "browser/WebBrowser.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QShortcut>
+#include <QTest>
+#include <QVBoxLayout>
+
+using velmora::WebBrowser;
+
+namespace {
+
+const char kPage[] =
+    "data:text/html,<!DOCTYPE html><body style='margin:0'>"
+    "<input id=i style='position:absolute;left:0;top:0;width:300px;height:40px'>"
+    "<select id=s style='position:absolute;left:0;top:60px'><option>a<option>b</select></body>";
+
+void xdotool(const QStringList& args)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), args);
+    ASSERT_TRUE(tool.waitForFinished(30000)) << args.join(' ').toStdString();
+    ASSERT_EQ(tool.exitCode(), 0) << args.join(' ').toStdString() << tool.readAllStandardError().toStdString();
+}
+
+void clickAt(const QPoint& global)
+{
+    xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+    xdotool({"click", "1"});
+}
+
+void type(const QString& text)
+{
+    xdotool({"type", "--delay", "40", text});
+}
+
+class PageEmbedding : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        edit = new QLineEdit;
+        layout->addWidget(edit);
+        browser = new WebBrowser;
+        layout->addWidget(browser, 1);
+        auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), window.get());
+        QObject::connect(f5, &QShortcut::activated, [this] { ++refreshes; });
+        browser->OnDocumentComplete = [this](WebBrowser*, const QString&) { loaded = true; };
+        window->resize(640, 400);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 30000));
+        xdotool({"windowactivate", "--sync", QString::number(window->winId())});
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->isActiveWindow(); }, 30000));
+        browser->Navigate(QString::fromLatin1(kPage));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return loaded; }, 60000));
+    }
+
+    QVariant evaluate(const QString& script)
+    {
+        QVariant result;
+        bool done = false;
+        browser->RunScript(script, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000)) << script.toStdString();
+        return result;
+    }
+
+    bool pageReads(const QString& script, const QVariant& expected)
+    {
+        return QTest::qWaitFor([&] { return evaluate(script) == expected; }, 30000);
+    }
+
+    QPoint inPage(int x, int y) const { return browser->pageWidget()->mapToGlobal(QPoint(x, y)); }
+
+    std::unique_ptr<QWidget> window;
+    QLineEdit* edit = nullptr;
+    WebBrowser* browser = nullptr;
+    bool loaded = false;
+    int refreshes = 0;
+};
+
+TEST_F(PageEmbedding, KeyboardFollowsClicksAndTheWindowsHotKeysComeFirst)
+{
+    clickAt(inPage(20, 20));
+    ASSERT_TRUE(pageReads(QStringLiteral("document.hasFocus() && document.activeElement.id"), QStringLiteral("i")));
+    type(QStringLiteral("hello"));
+    EXPECT_TRUE(pageReads(QStringLiteral("document.getElementById('i').value"), QStringLiteral("hello")));
+    EXPECT_TRUE(edit->text().isEmpty());
+
+    // F5 with the pointer over the focused page: the window's, not the page's.
+    xdotool({"key", "F5"});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return refreshes == 1; }, 30000));
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('i').value")), QVariant(QStringLiteral("hello")));
+
+    // A click on Qt's own field takes the keyboard back from the page.
+    clickAt(edit->mapToGlobal(QPoint(10, edit->height() / 2)));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return edit->hasFocus(); }, 30000));
+    type(QStringLiteral("qt"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return edit->text() == QLatin1String("qt"); }, 30000));
+    EXPECT_TRUE(pageReads(QStringLiteral("document.hasFocus()"), false));
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('i').value")), QVariant(QStringLiteral("hello")));
+}
+
+TEST_F(PageEmbedding, FocusPageHandsTheKeyboardToThePageWithoutAClick)
+{
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return edit->hasFocus(); }, 30000));
+    evaluate(QStringLiteral("document.getElementById('i').focus(); 'ok'"));
+    browser->FocusPage();
+    ASSERT_TRUE(pageReads(QStringLiteral("document.hasFocus()"), true));
+    // The pointer is away from the page: X hands the keys to the Qt window, which passes them on.
+    xdotool({"mousemove", "--sync", "0", "0"});
+    type(QStringLiteral("abc"));
+    EXPECT_TRUE(pageReads(QStringLiteral("document.getElementById('i').value"), QStringLiteral("abc")));
+    EXPECT_TRUE(edit->text().isEmpty());
+}
+
+}  // namespace
