@@ -76,6 +76,9 @@ public:
     PageRecovery* recovery() const { return m_recovery; }
     PageDialogs* dialogs() const { return m_dialogs; }
     LoadErrors* loadErrors() const { return m_loadErrors; }
+#else
+    // Everything of the engine's lives in the engine's own source file.
+    struct Engine;
 #endif
     // The widget the page is shown in (tests find the page's place by it).
     QWidget* pageWidget() const;
@@ -120,8 +123,6 @@ public:
 
 private:
 #ifdef VELMORA_ENGINE_WEBKITGTK
-    // Everything of the engine's lives in the engine's own source file.
-    struct Engine;
     friend struct Engine;
     Engine* m_engine = nullptr;
     PageOperations* m_operations = nullptr;

@@ -125,6 +125,18 @@ gboolean childPressed(GtkWidget*, GdkEvent*, gpointer embed)
     return FALSE;
 }
 
+// GTK ends the program on any X error it did not expect. A window Qt and GTK
+// both know can go on one side first (its parent's native window went, a plug
+// was torn down while still drawn into): the error is written, not fatal.
+int xErrorWritten(Display* display, XErrorEvent* error)
+{
+    char text[160] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text - 1);
+    qWarning("velmora: X error ignored: %s (request %d.%d, resource 0x%lx)", text, error->request_code,
+             error->minor_code, error->resourceid);
+    return 0;
+}
+
 }  // namespace
 
 bool initGtk()
@@ -136,6 +148,8 @@ bool initGtk()
     // on a Wayland session, as Qt does).
     gdk_set_allowed_backends("x11");
     opened = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+    if (opened == 1)
+        XSetErrorHandler(xErrorWritten);
     return opened == 1;
 }
 

@@ -85,13 +85,14 @@ struct WebBrowser::Engine {
     QString requested;         // the address our last load asked for
     QString current;           // the top document's address, as the windows know it
     bool formHop = false;      // our POST's own form document is loading
+    QString cancelledStart;    // a start-game load the windows cancelled
     bool allowPowers = false;
     bool fullScreen = false;
     int retries = 0;
     QTimer retry;
     std::function<void()> reload;
     struct ReportedForm {
-        QUrl url;
+        QString url;  // as the page's script wrote the form's address
         NavigationRequest request;
         qint64 at = 0;
     };
@@ -194,8 +195,9 @@ struct WebBrowser::Engine {
             return true;
         }
         const qint64 now = owner->m_clock.elapsed();
+        // Start-game addresses are reported when their load starts (below).
         if (url.scheme() == QLatin1String("client") || webkit_navigation_action_is_redirect(action) ||
-            owner->m_announced.take(url, now)) {
+            (url.isValid() && owner->m_announced.take(url, now))) {
             webkit_policy_decision_use(decision);
             return true;
         }
@@ -203,7 +205,7 @@ struct WebBrowser::Engine {
         const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
         const bool post = qstrcmp(webkit_uri_request_get_http_method(request), "POST") == 0;
         if (post && (kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED || kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED))
-            asked = reportedForm(url, now);
+            asked = reportedForm(address, now);
         if (owner->raiseBeforeNavigate(asked))
             webkit_policy_decision_ignore(decision);
         else
@@ -211,9 +213,8 @@ struct WebBrowser::Engine {
         return true;
     }
 
-    // The entries the bridge reported for a form sent to url; a POST whose
-    // form went unreported carries an empty body.
-    NavigationRequest reportedForm(const QUrl& url, qint64 now)
+    // The entries the bridge reported for a form sent to url, if any.
+    std::optional<NavigationRequest> takeReportedForm(const QString& url, qint64 now)
     {
         for (qsizetype i = forms.size() - 1; i >= 0; --i) {
             if (now - forms[i].at > kFormReportLifeMs) {
@@ -226,10 +227,31 @@ struct WebBrowser::Engine {
                 return request;
             }
         }
-        NavigationRequest request = NavigationRequest::get(url.toString(QUrl::FullyEncoded));
+        return std::nullopt;
+    }
+
+    // A POST whose form went unreported still goes out as a POST, with an empty body.
+    NavigationRequest reportedForm(const QString& url, qint64 now)
+    {
+        if (auto request = takeReportedForm(url, now))
+            return *request;
+        NavigationRequest request = NavigationRequest::get(url);
         request.postData = QByteArray();
         request.contentType = QStringLiteral("application/x-www-form-urlencoded");
         return request;
+    }
+
+    // The engine asks no policy for the start-game scheme: such a load is
+    // reported as it starts, with the entries of a form sent there, and a
+    // cancelled one is stopped and never reported as complete.
+    bool startGameCancelled(const QString& address)
+    {
+        const qint64 now = owner->m_clock.elapsed();
+        const QUrl url(address);
+        if (url.isValid() && owner->m_announced.take(url, now))
+            return false;
+        NavigationRequest asked = takeReportedForm(address, now).value_or(NavigationRequest::get(address));
+        return owner->raiseBeforeNavigate(asked);
     }
 
     void onLoad(WebKitLoadEvent event)
@@ -238,16 +260,23 @@ struct WebBrowser::Engine {
         switch (event) {
         case WEBKIT_LOAD_STARTED:
             owner->m_busy = true;
+            if (uri.startsWith(QLatin1String("client:")) && startGameCancelled(uri)) {
+                cancelledStart = uri;
+                webkit_web_view_stop_loading(view);
+            }
             return;
         case WEBKIT_LOAD_REDIRECTED:
             return;
         case WEBKIT_LOAD_COMMITTED:
+            if (!cancelledStart.isEmpty() && uri == cancelledStart)
+                return;
             if (uri == QLatin1String("about:blank"))
                 owner->m_operations->releaseBlankHold();
             if (formHop)
                 return;
             current = uri;
             message->hide(owner);
+            takeFocusIfFree();
             owner->raiseNavigateComplete(uri);
             return;
         case WEBKIT_LOAD_FINISHED:
@@ -256,6 +285,10 @@ struct WebBrowser::Engine {
             formHop = false;
             owner->m_busy = false;
             owner->m_operations->releaseBlankHold();
+            if (!cancelledStart.isEmpty() && uri == cancelledStart) {
+                cancelledStart.clear();
+                return;
+            }
             owner->m_operations->raise([&] {
                 if (owner->OnDownloadComplete)
                     owner->OnDownloadComplete(owner);
@@ -266,6 +299,15 @@ struct WebBrowser::Engine {
             });
             return;
         }
+    }
+
+    // A page that commits takes the keyboard when nothing else in its window
+    // has it, as a browser's page does (its autofocus field, its default button).
+    void takeFocusIfFree()
+    {
+        QWidget* focused = owner->window() ? owner->window()->focusWidget() : nullptr;
+        if (!focused || focused == owner || owner->isAncestorOf(focused))
+            embed->setFocus(Qt::OtherFocusReason);
     }
 
     bool onFailure(const QString& uri, FailureKind kind, int code)
@@ -598,7 +640,7 @@ QString WebBrowser::bridgeMessage(const QString& text)
         const EncodedForm form = encodeForm(m.enctype, m.charset, m.entries, makeFormBoundary());
         request.postData = form.body;
         request.contentType = form.contentType;
-        m_engine->forms.append({QUrl(m.url), request, m_clock.elapsed()});
+        m_engine->forms.append({m.url, request, m_clock.elapsed()});
         if (m_engine->forms.size() > 16)
             m_engine->forms.removeFirst();
     } else if (m.kind == QLatin1String("doc") && !m.top && m.url != QLatin1String("about:blank") &&

@@ -3,6 +3,7 @@
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
+
 namespace velmora {
 
 // The one engine context both windows' pages share: its profile folder (with

@@ -79,12 +79,18 @@ WebKitWebContext* createContext()
     return context;
 }
 
+// The cached answers themselves: the engine keeps its records and their
+// bodies under "WebKitCache/Version <n>/"; its salt and the HSTS list beside
+// them are no cached pages.
 QStringList cacheFiles(const QString& folder)
 {
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(it.next());
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (file.contains(QLatin1String("/Records/")) || file.contains(QLatin1String("/Blobs/")))
+            files.append(file);
+    }
     return files;
 }
 

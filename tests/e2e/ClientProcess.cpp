@@ -77,9 +77,19 @@ QString Client::output() const
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+QString profilesFolder(const QString& home)
+{
+#ifdef VELMORA_ENGINE_WEBKITGTK
+    const QString engine = QStringLiteral("WebKitGTK");
+#else
+    const QString engine = QStringLiteral("QtWebEngine");
+#endif
+    return home + QStringLiteral("/.local/share/velmora-fixture-client/") + engine + QLatin1Char('/');
+}
+
 QString usualProfileFolder(const QString& home)
 {
-    return home + QStringLiteral("/.local/share/velmora-fixture-client/QtWebEngine/velmora");
+    return profilesFolder(home) + QStringLiteral("velmora");
 }
 
 QString cookieOf(const QJsonObject& request)

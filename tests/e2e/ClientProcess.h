@@ -37,6 +37,9 @@ private:
     QProcess m_process;
 };
 
+// The folder holding the engine's profiles and their locks, under a client home.
+QString profilesFolder(const QString& home);
+
 // The profile folder the client of `home` uses when it runs alone.
 QString usualProfileFolder(const QString& home);
 

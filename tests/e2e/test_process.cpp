@@ -67,7 +67,7 @@ TEST(TwoClients, StartedTogetherPlayTwoAccountsAndTheFirstKeepsItsLogin)
     QTemporaryDir home;
     const QString first = firstAccount(home.path());
     ASSERT_FALSE(first.isEmpty());
-    const QString profiles = home.path() + QStringLiteral("/.local/share/velmora-fixture-client/QtWebEngine/");
+    const QString profiles = profilesFolder(home.path());
     EXPECT_TRUE(QDir(profiles + QStringLiteral("velmora")).exists()) << "not the usual profile";
 
     server().clearLog();
