@@ -7,6 +7,7 @@
 #include "base/HandlerGuard.h"
 #include "browser/BridgeMessage.h"
 #include "browser/BridgeScripts.h"
+#include "browser/DialogThrottle.h"
 #include "browser/BrowserProfile.h"
 #include "browser/FormEncoding.h"
 #include "browser/LoadFailure.h"
@@ -97,6 +98,8 @@ struct WebBrowser::Engine {
         qint64 at = 0;
     };
     QList<ReportedForm> forms;
+    // A page that keeps opening dialogs is silenced until another page loads.
+    DialogThrottle dialogs;
 
     // ---------------------------------------------------------- signals
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -158,10 +161,12 @@ struct WebBrowser::Engine {
             guard([&] { engine->owner->OnFullScreenRequest(engine->owner, false); });
         return FALSE;
     }
-    static void processGone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self)
+    static void processGone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self)
     {
         auto* engine = static_cast<Engine*>(self);
         engine->owner->m_busy = false;
+        if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+            return;  // a renewal (RenewPage): the next load starts a fresh process
         engine->message->show(
             engine->owner, QStringLiteral("页面出错，已停止运行。"), [engine] { engine->reloadPage(); });
     }
@@ -276,6 +281,7 @@ struct WebBrowser::Engine {
                 return;
             current = uri;
             message->hide(owner);
+            dialogs.pageChanged();
             takeFocusIfFree();
             owner->raiseNavigateComplete(uri);
             return;
@@ -349,14 +355,23 @@ struct WebBrowser::Engine {
             return TRUE;
         }
         // The page's own alert and confirm, asked in the window's style
-        // while the page waits for the answer.
+        // while the page waits for the answer; a page that loops on them
+        // gets "cancel" at once instead of holding the player.
+        if (!dialogs.allow(owner->m_clock.elapsed())) {
+            if (type != WEBKIT_SCRIPT_DIALOG_ALERT)
+                webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+            return TRUE;
+        }
         webkit_script_dialog_ref(dialog);
         auto* box = new QMessageBox(QMessageBox::NoIcon, owner->window()->windowTitle(), text,
                                     type == WEBKIT_SCRIPT_DIALOG_ALERT ? QMessageBox::Ok
                                                                        : (QMessageBox::Ok | QMessageBox::Cancel),
                                     owner->window());
         box->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(box, &QMessageBox::finished, box, [dialog, type](int result) {
+        QPointer<WebBrowser> self(owner);
+        QObject::connect(box, &QMessageBox::finished, box, [this, self, dialog, type](int result) {
+            if (self)
+                dialogs.closed(self->m_clock.elapsed());
             if (type != WEBKIT_SCRIPT_DIALOG_ALERT)
                 webkit_script_dialog_confirm_set_confirmed(dialog, result == QMessageBox::Ok);
             webkit_script_dialog_close(dialog);

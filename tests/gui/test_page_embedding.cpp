@@ -2,11 +2,15 @@
 // player drives it: the keyboard follows clicks between the page and Qt's
 // own widgets, keys typed with the pointer over the page still reach the
 // window's hot keys first, and text reaches the page's fields.
+#include "browser/DialogThrottle.h"
 #include "browser/WebBrowser.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QShortcut>
 #include <QTest>
@@ -122,6 +126,34 @@ TEST_F(PageEmbedding, FocusPageHandsTheKeyboardToThePageWithoutAClick)
     type(QStringLiteral("abc"));
     EXPECT_TRUE(pageReads(QStringLiteral("document.getElementById('i').value"), QStringLiteral("abc")));
     EXPECT_TRUE(edit->text().isEmpty());
+}
+
+// A page that loops on alerts may not hold the player: after a few answered
+// in a row the rest are answered for it, and the page runs on.
+TEST_F(PageEmbedding, APageLoopingOnAlertsIsSilencedAndRunsOn)
+{
+    evaluate(QStringLiteral("setTimeout(function () { for (var i = 0; i < 50; i++) alert('again ' + i);"
+                            " document.title = 'done'; }, 0); 'armed'"));
+    int answered = 0;
+    const auto openBox = []() -> QMessageBox* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                return box;
+        return nullptr;
+    };
+    while (answered <= 10) {
+        if (!QTest::qWaitFor([&] { return openBox() || browser->Title() == QLatin1String("done"); }, 30000))
+            break;
+        QMessageBox* box = openBox();
+        if (!box)
+            break;
+        box->button(QMessageBox::Ok)->click();
+        ++answered;
+        QTest::qWaitFor([&] { return !box->isVisible(); }, 5000);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser->Title() == QLatin1String("done"); }, 30000));
+    EXPECT_GE(answered, 1);
+    EXPECT_LE(answered, velmora::DialogThrottle::kLimit + 1);
 }
 
 }  // namespace
