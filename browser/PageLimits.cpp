@@ -23,6 +23,16 @@ bool NewWindowGate::admit(bool userInitiated, qint64 nowMs)
     return true;
 }
 
+bool NewWindowGate::admitOrLog(bool userInitiated, qint64 nowMs)
+{
+    if (admit(userInitiated, nowMs))
+        return true;
+    if (takeFirstRefusal())
+        qInfo("velmora: a page asked for a new window without a player's click; refused (further refusals are "
+              "counted)");
+    return false;
+}
+
 bool NewWindowGate::takeFirstRefusal()
 {
     if (m_refused == 0 || m_refusalTold)

@@ -16,6 +16,8 @@ public:
 
     // Whether a request the engine says the player started (or not) goes out.
     bool admit(bool userInitiated, qint64 nowMs);
+    // As admit, and the first refusal is written to the log (the rest are counted).
+    bool admitOrLog(bool userInitiated, qint64 nowMs);
     // The client itself is about to open windows from the page.
     void trustFor(qint64 nowMs) { m_trustedUntil = nowMs + kTrustMs; }
     // Requests refused so far, and whether the first refusal is still to be told.

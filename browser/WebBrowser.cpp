@@ -433,13 +433,8 @@ void WebBrowser::TrustNewWindows()
 void WebBrowser::onNewWindowAddress(const QUrl& url, bool userInitiated)
 {
     // A page may not flood the desktop: its windows need a player's click.
-    if (!m_newWindows.admit(userInitiated, m_clock.elapsed())) {
-        if (m_newWindows.takeFirstRefusal())
-            qInfo(
-                "velmora: a page asked for a new window without a player's click; refused (further refusals are "
-                "counted)");
+    if (!m_newWindows.admitOrLog(userInitiated, m_clock.elapsed()))
         return;
-    }
     m_operations->raise([&] {
         if (OnNewWindow)
             OnNewWindow(this, url.toString(QUrl::FullyEncoded));

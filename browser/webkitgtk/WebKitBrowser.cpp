@@ -673,13 +673,9 @@ QString WebBrowser::bridgeMessage(const QString& text)
 
 void WebBrowser::onNewWindow(const QString& url, bool userInitiated)
 {
-    if (!m_newWindows.admit(userInitiated, m_clock.elapsed())) {
-        if (m_newWindows.takeFirstRefusal())
-            qInfo(
-                "velmora: a page asked for a new window without a player's click; refused (further refusals are "
-                "counted)");
+    // A page may not flood the desktop: its windows need a player's click.
+    if (!m_newWindows.admitOrLog(userInitiated, m_clock.elapsed()))
         return;
-    }
     m_operations->raise([&] {
         if (OnNewWindow)
             OnNewWindow(this, url);
