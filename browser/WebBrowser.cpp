@@ -154,6 +154,11 @@ void WebBrowser::Stop()
     m_operations->perform([this] { m_page->triggerAction(QWebEnginePage::Stop); });
 }
 
+qint64 WebBrowser::PageProcessId() const
+{
+    return m_page->renderProcessPid();
+}
+
 QString WebBrowser::LocationURL() const
 {
     return m_page->url().toString();

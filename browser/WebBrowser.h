@@ -69,12 +69,17 @@ public:
 
     // Gives the keyboard focus to the page itself, not to the wrapper around it.
     void FocusPage();
+    // The system's id of the process the page runs in now; 0 while it has none
+    // (not started yet, or dead).
+    qint64 PageProcessId() const;
+    // Brings the page back after its page process died.
+    PageRecovery* recovery() const { return m_recovery; }
+    // The page's alert, confirm, prompt and leave-page questions.
+    PageDialogs* dialogs() const { return m_dialogs; }
 
 #ifndef VELMORA_ENGINE_WEBKITGTK
     QWebEngineView* view() const { return m_view; }
     QWebEnginePage* page() const;
-    PageRecovery* recovery() const { return m_recovery; }
-    PageDialogs* dialogs() const { return m_dialogs; }
     LoadErrors* loadErrors() const { return m_loadErrors; }
 #else
     // Everything of the engine's lives in the engine's own source file.
@@ -126,6 +131,8 @@ private:
     friend struct Engine;
     Engine* m_engine = nullptr;
     PageOperations* m_operations = nullptr;
+    PageRecovery* m_recovery = nullptr;
+    PageDialogs* m_dialogs = nullptr;
     bool m_busy = false;
     QElapsedTimer m_clock;
     AnnouncedNavigations m_announced;

@@ -60,6 +60,10 @@ install(CODE "
                             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/${velmora_pkg}/${velmora_pkg}\"
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()")
+if(VELMORA_ENGINE STREQUAL "webkitgtk")
+  # The engine looks for it beside the program (webkit-extensions/).
+  install(TARGETS velmora_webkit_extension LIBRARY DESTINATION lib/${velmora_pkg}/webkit-extensions)
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/resources/pictures/app/icon.png DESTINATION lib/${velmora_pkg}
         RENAME velmora.png)
 install(FILES ${velmora_pkg_stage}/${velmora_pkg} DESTINATION games)

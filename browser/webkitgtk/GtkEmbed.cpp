@@ -181,9 +181,15 @@ GtkEmbed::~GtkEmbed()
 {
     PlugKeys::instance().remove(static_cast<uint32_t>(m_plugWindow));
     g_signal_handlers_disconnect_by_data(m_child, this);
-    // GTK's window goes first, then Qt forgets the foreign window.
+    // GTK's window goes first, then Qt forgets the foreign window. X may have
+    // taken the plug's window already with the Qt window it sat in (a window
+    // the window system closed): what GTK then asks of it fails, and fails
+    // inside this trap, never in one of GTK's own, which would end the program.
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
     gtk_widget_destroy(m_plug);
-    gdk_display_flush(gdk_display_get_default());
+    gdk_x11_display_error_trap_pop_ignored(display);
+    gdk_display_flush(display);
 }
 
 void GtkEmbed::focusChild()

@@ -7,19 +7,21 @@
 #include "base/HandlerGuard.h"
 #include "browser/BridgeMessage.h"
 #include "browser/BridgeScripts.h"
-#include "browser/DialogThrottle.h"
 #include "browser/BrowserProfile.h"
 #include "browser/FormEncoding.h"
 #include "browser/LoadFailure.h"
 #include "browser/NavigationPlan.h"
 #include "browser/PageMessage.h"
+#include "browser/PageDialogs.h"
 #include "browser/PageOperations.h"
+#include "browser/PageRecovery.h"
 #include "browser/PostForm.h"
 #include "browser/webkitgtk/GtkEmbed.h"
 #include "browser/webkitgtk/WebKitContext.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -76,6 +78,49 @@ FailureKind failureOf(const GError* error)
     return FailureKind::Network;
 }
 
+// Fields of /proc/<pid>/stat after the command's name, from the state (field 3) on.
+QList<QByteArray> statFields(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 ? QList<QByteArray>() : text.mid(close + 2).split(' ');
+}
+
+// The process's id in the innermost process namespace it is in (the engine's
+// sandbox has one of its own).
+qint64 innermostPid(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    // The system's files report no size: read to the end, not up to atEnd().
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("NSpid:"))
+            return line.mid(6).simplified().split(' ').last().toLongLong();
+    }
+    return pid;
+}
+
+// The page process that reported itself from inside as inner with this start time.
+qint64 findPageProcess(qint64 inner, quint64 started)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        const QList<QByteArray> fields = statFields(pid);
+        if (fields.size() > 19 && fields[19].toULongLong() == started && innermostPid(pid) == inner)
+            return pid;
+    }
+    return 0;
+}
+
 }  // namespace
 
 struct WebBrowser::Engine {
@@ -98,8 +143,12 @@ struct WebBrowser::Engine {
         qint64 at = 0;
     };
     QList<ReportedForm> forms;
-    // A page that keeps opening dialogs is silenced until another page loads.
-    DialogThrottle dialogs;
+    // The page process as it named itself (its id inside its sandbox, its
+    // start time), and its id outside once looked up.
+    qint64 innerPid = 0;
+    quint64 processStarted = 0;
+    mutable qint64 processId = 0;
+    bool loadAborted = false;
 
     // ---------------------------------------------------------- signals
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -164,11 +213,39 @@ struct WebBrowser::Engine {
     static void processGone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self)
     {
         auto* engine = static_cast<Engine*>(self);
+        // Unlike Qt WebEngine, this engine drops the load under way with the
+        // process instead of carrying it on in the next: nothing is left to
+        // bring the page back but a reload.
+        const bool loading = engine->owner->m_busy;
         engine->owner->m_busy = false;
+        engine->innerPid = 0;
+        engine->processStarted = 0;
+        engine->processId = 0;
+        engine->owner->m_operations->releaseBlankHold();
+        engine->owner->m_dialogs->dismiss();
         if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
             return;  // a renewal (RenewPage): the next load starts a fresh process
-        engine->message->show(
-            engine->owner, QStringLiteral("页面出错，已停止运行。"), [engine] { engine->reloadPage(); });
+        qInfo("velmora: the page process ended (%s); the page is brought back",
+              reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "crashed");
+        if (loading)
+            engine->owner->m_recovery->loadStopped();
+        engine->owner->m_recovery->pageDied();
+    }
+    static gboolean userMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self)
+    {
+        if (qstrcmp(webkit_user_message_get_name(message), "velmora.page-process") != 0)
+            return FALSE;
+        GVariant* who = webkit_user_message_get_parameters(message);
+        if (!who || !g_variant_is_of_type(who, G_VARIANT_TYPE("(tt)")))
+            return TRUE;
+        guint64 inner = 0;
+        guint64 started = 0;
+        g_variant_get(who, "(tt)", &inner, &started);
+        auto* engine = static_cast<Engine*>(self);
+        engine->innerPid = qint64(inner);
+        engine->processStarted = started;
+        engine->processId = 0;
+        return TRUE;
     }
     static GtkWidget* createWindow(WebKitWebView*, WebKitNavigationAction*, gpointer)
     {
@@ -265,6 +342,8 @@ struct WebBrowser::Engine {
         switch (event) {
         case WEBKIT_LOAD_STARTED:
             owner->m_busy = true;
+            loadAborted = false;
+            owner->m_recovery->loadStarted();
             if (uri.startsWith(QLatin1String("client:")) && startGameCancelled(uri)) {
                 cancelledStart = uri;
                 webkit_web_view_stop_loading(view);
@@ -281,7 +360,7 @@ struct WebBrowser::Engine {
                 return;
             current = uri;
             message->hide(owner);
-            dialogs.pageChanged();
+            owner->m_dialogs->pageChanged();
             takeFocusIfFree();
             owner->raiseNavigateComplete(uri);
             return;
@@ -291,6 +370,12 @@ struct WebBrowser::Engine {
             formHop = false;
             owner->m_busy = false;
             owner->m_operations->releaseBlankHold();
+            // Before the handlers run: what they load is a load of its own.
+            if (loadAborted)
+                owner->m_recovery->loadStopped();
+            else
+                owner->m_recovery->loadFinished(true);
+            loadAborted = false;
             if (!cancelledStart.isEmpty() && uri == cancelledStart) {
                 cancelledStart.clear();
                 return;
@@ -318,6 +403,8 @@ struct WebBrowser::Engine {
 
     bool onFailure(const QString& uri, FailureKind kind, int code)
     {
+        if (kind == FailureKind::Aborted)
+            loadAborted = true;
         if (kind == FailureKind::Aborted || kind == FailureKind::None)
             return false;
         formHop = false;
@@ -350,34 +437,24 @@ struct WebBrowser::Engine {
                 return TRUE;
             }
         }
-        if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
-            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
-            return TRUE;
-        }
-        // The page's own alert and confirm, asked in the window's style
-        // while the page waits for the answer; a page that loops on them
-        // gets "cancel" at once instead of holding the player.
-        if (!dialogs.allow(owner->m_clock.elapsed())) {
-            if (type != WEBKIT_SCRIPT_DIALOG_ALERT)
-                webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
-            return TRUE;
-        }
-        webkit_script_dialog_ref(dialog);
-        auto* box = new QMessageBox(QMessageBox::NoIcon, owner->window()->windowTitle(), text,
-                                    type == WEBKIT_SCRIPT_DIALOG_ALERT ? QMessageBox::Ok
-                                                                       : (QMessageBox::Ok | QMessageBox::Cancel),
-                                    owner->window());
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        QPointer<WebBrowser> self(owner);
-        QObject::connect(box, &QMessageBox::finished, box, [this, self, dialog, type](int result) {
-            if (self)
-                dialogs.closed(self->m_clock.elapsed());
-            if (type != WEBKIT_SCRIPT_DIALOG_ALERT)
-                webkit_script_dialog_confirm_set_confirmed(dialog, result == QMessageBox::Ok);
-            webkit_script_dialog_close(dialog);
-            webkit_script_dialog_unref(dialog);
-        });
-        box->open();
+        // The page's own questions, in the window's style; the engine waits
+        // for the answer, the windows do not (a page looping on them is
+        // silenced by the dialogs' limit).
+        PageDialogKind kind = PageDialogKind::Alert;
+        if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+            kind = PageDialogKind::Confirm;
+        else if (type == WEBKIT_SCRIPT_DIALOG_PROMPT)
+            kind = PageDialogKind::Prompt;
+        else if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+            kind = PageDialogKind::Unload;
+        QString answer;
+        const QString preset =
+            kind == PageDialogKind::Prompt ? fromUtf8(webkit_script_dialog_prompt_get_default_text(dialog)) : QString();
+        const bool yes = owner->m_dialogs->run(kind, QUrl(owner->LocationURL()), text, preset, &answer);
+        if (kind == PageDialogKind::Prompt)
+            webkit_script_dialog_prompt_set_text(dialog, yes ? answer.toUtf8().constData() : nullptr);
+        else if (kind != PageDialogKind::Alert)
+            webkit_script_dialog_confirm_set_confirmed(dialog, yes);
         return TRUE;
     }
 };
@@ -428,6 +505,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent), m_engine(new Engine)
     g_signal_connect(e.view, "leave-fullscreen", G_CALLBACK(Engine::leaveFullScreen), m_engine);
     g_signal_connect(e.view, "web-process-terminated", G_CALLBACK(Engine::processGone), m_engine);
     g_signal_connect(e.view, "create", G_CALLBACK(Engine::createWindow), m_engine);
+    g_signal_connect(e.view, "user-message-received", G_CALLBACK(Engine::userMessage), m_engine);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -436,6 +514,10 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent), m_engine(new Engine)
     setFocusProxy(e.embed);
     e.message = new PageMessage(e.embed);
     m_operations = new PageOperations(this);
+    m_dialogs = new PageDialogs(this);
+    // A plain navigation: a page that was the answer to a POST comes back by GET.
+    m_recovery = new PageRecovery(
+        this, [this] { Navigate(CurrentAddress()); }, [this] { Stop(); }, e.message);
     e.retry.setSingleShot(true);
     QObject::connect(&e.retry, &QTimer::timeout, this, [this] { m_engine->reloadPage(); });
 }
@@ -455,10 +537,25 @@ QWidget* WebBrowser::pageWidget() const
 
 bool WebBrowser::RenewPage()
 {
+    // A dialog's answer is awaited inside the engine's own call: it must outlive it.
+    if (m_dialogs->open())
+        return false;
     // The engine starts a fresh page process by itself when the old one is
     // gone; a reload is all a renewal needs here.
     webkit_web_view_terminate_web_process(m_engine->view);
     return true;
+}
+
+qint64 WebBrowser::PageProcessId() const
+{
+    const Engine& e = *m_engine;
+    if (!e.innerPid)
+        return 0;
+    const QList<QByteArray> known = e.processId ? statFields(e.processId) : QList<QByteArray>();
+    if (known.size() > 19 && known[19].toULongLong() == e.processStarted)
+        return e.processId;
+    e.processId = findPageProcess(e.innerPid, e.processStarted);
+    return e.processId;
 }
 
 void WebBrowser::FocusPage()
@@ -483,6 +580,7 @@ void WebBrowser::Navigate(const QString& url)
 
 void WebBrowser::Navigate(const NavigationRequest& request)
 {
+    m_recovery->loadRequested();
     m_operations->perform([request, this] { startNavigation(request); });
 }
 
@@ -498,12 +596,17 @@ bool WebBrowser::raiseBeforeNavigate(NavigationRequest& request)
 
 void WebBrowser::startNavigation(NavigationRequest request)
 {
-    if (raiseBeforeNavigate(request))
+    if (raiseBeforeNavigate(request)) {
+        m_recovery->loadDropped();
         return;
+    }
     const NavigationPlan plan = planNavigation(request);
     Engine& e = *m_engine;
+    if (plan.loadable())
+        m_dialogs->dismiss();  // the page that asked is going away
     e.requested = request.url;
     if (!plan.loadable()) {
+        m_recovery->loadDropped();
         const QString url = request.url;
         QPointer<WebBrowser> self(this);
         if (!url.isEmpty())

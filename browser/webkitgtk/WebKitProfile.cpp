@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QStandardPaths>
 #include <QTimer>
@@ -31,6 +32,20 @@ QString folderOfProfiles()
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.") + QCoreApplication::applicationName();
     return base + QStringLiteral("/WebKitGTK");
+}
+
+// Where the page processes' extension is: beside the installed program, or
+// in a test build the build tree's.
+QString extensionsFolder()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/webkit-extensions");
+    if (QFileInfo::exists(beside))
+        return beside;
+#ifdef VELMORA_WEBKIT_EXTENSIONS_BUILT
+    return QStringLiteral(VELMORA_WEBKIT_EXTENSIONS_BUILT);
+#else
+    return QString();
+#endif
 }
 
 // An empty document for every start-game address: the navigate-complete
@@ -76,6 +91,9 @@ WebKitWebContext* createContext()
     webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
     webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
     webkit_web_context_register_uri_scheme(context, "client", startGameRequest, nullptr, nullptr);
+    const QString extensions = extensionsFolder();
+    if (!extensions.isEmpty())
+        webkit_web_context_set_web_extensions_directory(context, QFile::encodeName(extensions).constData());
     return context;
 }
 

@@ -200,18 +200,28 @@ bool runOnClick(WebBrowser* browser, const QString& script)
                      script + "\n}, {once: true}); 'armed'")
             .toString() != QLatin1String("armed"))
         return false;
+    clickInPage(browser, QPoint(2, 2));
+    return waitUntil([&] { return evaluate(browser, "String(window.__velmoraClicked)").toString() == "true"; });
+}
+
+QWidget* pageInput(WebBrowser* browser)
+{
     QWidget* view = browser->pageWidget();
+    return view->focusProxy() ? view->focusProxy() : view;
+}
+
+void clickInPage(WebBrowser* browser, QPoint at, Qt::MouseButton button)
+{
 #ifdef VELMORA_ENGINE_WEBKITGTK
     // The page is GTK's: only a press through the X server reaches it.
-    const QPoint at = view->mapToGlobal(QPoint(2, 2));
+    const QPoint global = browser->pageWidget()->mapToGlobal(at);
+    const int number = button == Qt::RightButton ? 3 : button == Qt::MiddleButton ? 2 : 1;
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                                  QString::number(at.x()), QString::number(at.y()),
-                                                  QStringLiteral("click"), QStringLiteral("1")});
+                                                  QString::number(global.x()), QString::number(global.y()),
+                                                  QStringLiteral("click"), QString::number(number)});
 #else
-    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseClick(pageInput(browser), button, {}, at);
 #endif
-    return waitUntil([&] { return evaluate(browser, "String(window.__velmoraClicked)").toString() == "true"; });
 }
 
 void submitForm(WebBrowser* browser, const QString& action, const QList<std::pair<QString, QString>>& fields)

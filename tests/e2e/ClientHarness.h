@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@
 class TForm1;
 class TForm2;
 class TForm3;
+class QWidget;
 namespace velmora {
 class ClientWindows;
 class WebBrowser;
@@ -65,6 +67,14 @@ QVariant evaluate(velmora::WebBrowser* browser, const QString& script, int timeo
 // Runs a script from a player's click on the page (a click handler of the
 // page's own, then a real press): what it opens counts as the player's doing.
 bool runOnClick(velmora::WebBrowser* browser, const QString& script);
+
+// Where the page takes keys and a test's synthetic presses (the engine's own
+// input widget on Qt WebEngine, the page's container on WebKitGTK).
+QWidget* pageInput(velmora::WebBrowser* browser);
+
+// A press of this button at a point of the page, as the player makes it:
+// through the X server where only that reaches the page (WebKitGTK).
+void clickInPage(velmora::WebBrowser* browser, QPoint at, Qt::MouseButton button = Qt::LeftButton);
 
 // Adds a POST form aimed at action to the browser's page, with these text
 // fields, and submits it with a click on its button, as a player would.

@@ -9,8 +9,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -59,7 +57,7 @@ TEST_F(Channel73, StartsWithTheLauncherAloneAndTheLoginPage)
 
 TEST_F(Channel73, GameWindowPreparesABlankHiddenPageOnceTheLoginPageHasLoaded)
 {
-    EXPECT_TRUE(waitUntil([] { return game()->WebBrowser1->page()->renderProcessPid() != 0; }));
+    EXPECT_TRUE(waitUntil([] { return game()->WebBrowser1->PageProcessId() != 0; }));
     EXPECT_TRUE(waitUntil([] { return game()->WebBrowser1->LocationURL() == "about:blank"; }));
     EXPECT_FALSE(game()->isVisible());
     EXPECT_FALSE(game()->GameLoaded);
@@ -139,8 +137,7 @@ TEST_F(Channel73, OrdinaryNavigationsGoOnInTheLauncher)
 // dead end away from the login site.
 TEST_F(Channel73, F5AndControlRLoadTheLoginPageAgain)
 {
-    QWidget* page = launcher()->WebBrowser1->view()->focusProxy() ? launcher()->WebBrowser1->view()->focusProxy()
-                                                                  : launcher()->WebBrowser1->view();
+    QWidget* page = pageInput(launcher()->WebBrowser1);
     const QString login = QStringLiteral("/login.html?ch=73");
     auto loginLoads = [&] { return server().requestsTo(login).size(); };
     const qsizetype before = loginLoads();
@@ -220,8 +217,7 @@ TEST_F(Channel73, EveryFinishedPageGetsTheDarkBackgroundAndTheBrowserItsPlace)
 TEST_F(Channel73, RightClicksInThePageAreBlockedButNotOnTheSkin)
 {
     velmora::MSG inPage;
-    inPage.hwnd = launcher()->WebBrowser1->view()->focusProxy() ? launcher()->WebBrowser1->view()->focusProxy()
-                                                                : launcher()->WebBrowser1->view();
+    inPage.hwnd = pageInput(launcher()->WebBrowser1);
     inPage.message = velmora::WM_RBUTTONDOWN;
     bool handled = false;
     launcher()->AEMessage(inPage, handled);

@@ -5,7 +5,6 @@
 #include "launcher/EnterForm.h"
 #include "tests/e2e/ClientHarness.h"
 
-#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +29,7 @@ TEST(Channel74, StaysOnThePlaceholderPage)
               QStringLiteral("loading\u2026\u2026"));
     EXPECT_TRUE(server().requests().isEmpty());
     // Without a login page the game window starts no page process of its own.
-    EXPECT_EQ(game()->WebBrowser1->page()->renderProcessPid(), 0);
+    EXPECT_EQ(game()->WebBrowser1->PageProcessId(), 0);
     stopClient();
 }
 

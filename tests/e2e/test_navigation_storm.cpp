@@ -10,7 +10,6 @@
 #include "tests/e2e/ClientHarness.h"
 
 #include <QDesktopServices>
-#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
@@ -79,7 +78,7 @@ TEST_P(NavigationStorm, GameWindowEndsOnTheLastHandOff)
     EXPECT_EQ(request["method"].toString(), storm.method);
 
     // Nothing died: both pages run and no recovery is pending.
-    EXPECT_GT(game()->WebBrowser1->page()->renderProcessPid(), 0);
+    EXPECT_GT(game()->WebBrowser1->PageProcessId(), 0);
     EXPECT_FALSE(game()->WebBrowser1->recovery()->pageDead());
     EXPECT_FALSE(launcher()->WebBrowser1->recovery()->pageDead());
     EXPECT_TRUE(game()->isVisible());

@@ -20,8 +20,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +43,7 @@ QString pageScript(WebBrowser* browser, const QString& script)
 // Ends the page process of a browser as a crash or the out-of-memory killer would.
 qint64 killPageProcess(WebBrowser* browser)
 {
-    const qint64 pid = browser->page()->renderProcessPid();
+    const qint64 pid = browser->PageProcessId();
     if (pid > 0)
         ::kill(pid_t(pid), SIGKILL);
     return pid;
@@ -56,7 +54,7 @@ bool pageIsBack(WebBrowser* browser, qint64 deadPid)
 {
     return waitUntil(
                [&] {
-        const qint64 pid = browser->page()->renderProcessPid();
+        const qint64 pid = browser->PageProcessId();
         return pid > 0 && pid != deadPid && !browser->recovery()->pageDead() && !browser->Busy();
                },
                60000) &&
@@ -206,6 +204,7 @@ TEST_F(PageFaults, GamePageComesBackTwentyTimesInARowByPlainGet)
     EXPECT_EQ(game()->WebBrowser1->LocationURL(), server().url(kGamePath.mid(1)));
 }
 
+#ifndef VELMORA_ENGINE_WEBKITGTK
 TEST_F(PageFaults, GameLoadUnderWayWhenThePageDiesStillArrivesWithItsPost)
 {
     // The game's server takes its time; the page process dies meanwhile.
@@ -223,6 +222,27 @@ TEST_F(PageFaults, GameLoadUnderWayWhenThePageDiesStillArrivesWithItsPost)
     EXPECT_EQ(requests[0]["method"].toString(), "POST");
     EXPECT_FALSE(game()->WebBrowser1->recovery()->pageDead());
 }
+#else
+// WebKitGTK drops a load with the page process that made it (Qt WebEngine
+// carries it on in the next): the page comes back by GET, its POST not sent again.
+TEST_F(PageFaults, GameLoadUnderWayWhenThePageDiesComesBackByGetOnWebKitGTKWhichDropsTheLoad)
+{
+    const QString slow = QStringLiteral("/slow?s=6");
+    submitLogin(slow);
+    ASSERT_TRUE(waitUntil([] { return game()->isVisible() && game()->WebBrowser1->Busy(); }));
+    ASSERT_FALSE(server().waitForRequest(slow).isEmpty());
+    ASSERT_GT(killPageProcess(game()->WebBrowser1), 0);
+    ASSERT_TRUE(waitUntil([&] { return server().requestsTo(slow).size() == 2; }, 60000));
+    ASSERT_TRUE(waitUntil(
+        [] { return !game()->WebBrowser1->Busy() && pageScript(game()->WebBrowser1, "document.title") == "slow"; },
+        60000));
+    const QList<QJsonObject> requests = server().requestsTo(slow);
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0]["method"].toString(), "POST");
+    EXPECT_EQ(requests[1]["method"].toString(), "GET");
+    EXPECT_FALSE(game()->WebBrowser1->recovery()->pageDead());
+}
+#endif
 
 TEST_F(PageFaults, HiddenGameWindowComesBackWhenShown)
 {
@@ -283,9 +303,14 @@ TEST_F(PageFaults, DialogLoopStopsAfterTheLimitAndTheBridgeStillAnswers)
     EXPECT_EQ(shown, velmora::DialogThrottle::kLimit);
     EXPECT_TRUE(launcher()->WebBrowser1->dialogs()->throttle().silenced());
 
-    // The silenced page still starts the game through the bridge.
+    // The silenced page still starts the game through the bridge (WebKitGTK
+    // tells the client of start-game forms only, not of a script's address).
+#ifdef VELMORA_ENGINE_WEBKITGTK
+    submitLogin(kGamePath);
+#else
     evaluate(launcher()->WebBrowser1,
              QStringLiteral("location.href = 'client://loadgame|%1'; 'go'").arg(server().url(kGamePath.mid(1))));
+#endif
     EXPECT_FALSE(server().waitForRequest(kGamePath).isEmpty());
     EXPECT_TRUE(waitUntil([] { return game()->isVisible() && !launcher()->isVisible(); }));
 

@@ -8,12 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QProcess>
 #include <QShortcut>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using velmora::WebBrowser;
@@ -132,25 +133,22 @@ TEST_F(PageEmbedding, FocusPageHandsTheKeyboardToThePageWithoutAClick)
 // in a row the rest are answered for it, and the page runs on.
 TEST_F(PageEmbedding, APageLoopingOnAlertsIsSilencedAndRunsOn)
 {
+    int answered = 0;
+    // The page waits inside the engine's call for each answer: the player's
+    // answers come from the event loop that runs meanwhile.
+    QTimer player;
+    QObject::connect(&player, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            if (dialog && dialog->isVisible() && dialog->objectName() == QLatin1String("PageDialog")) {
+                dialog->accept();
+                ++answered;
+            }
+        }
+    });
+    player.start(20);
     evaluate(QStringLiteral("setTimeout(function () { for (var i = 0; i < 50; i++) alert('again ' + i);"
                             " document.title = 'done'; }, 0); 'armed'"));
-    int answered = 0;
-    const auto openBox = []() -> QMessageBox* {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-                return box;
-        return nullptr;
-    };
-    while (answered <= 10) {
-        if (!QTest::qWaitFor([&] { return openBox() || browser->Title() == QLatin1String("done"); }, 30000))
-            break;
-        QMessageBox* box = openBox();
-        if (!box)
-            break;
-        box->button(QMessageBox::Ok)->click();
-        ++answered;
-        QTest::qWaitFor([&] { return !box->isVisible(); }, 5000);
-    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return browser->Title() == QLatin1String("done"); }, 30000));
     EXPECT_GE(answered, 1);
     EXPECT_LE(answered, velmora::DialogThrottle::kLimit + 1);
