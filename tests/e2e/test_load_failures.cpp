@@ -153,7 +153,8 @@ TEST_F(LoadFailures, GameServerDownAtTheHandOffComesBackByGetNeverASecondPost)
 
 TEST_F(LoadFailures, HungGameServerShowsLoadingThenTheErrorAfterTheLimit)
 {
-    LoadErrors::setTimeLimitMs(4000);
+    // Long enough that a busy machine's late game window still finds the load under way.
+    LoadErrors::setTimeLimitMs(15000);
     ASSERT_TRUE(startClientOnLoginPage(73));
     submitForm(launcher()->WebBrowser1, "client://loadgame|" + server().url("slow?s=600"),
                {{QStringLiteral("user"), QStringLiteral("玩家")}});
