@@ -14,10 +14,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -213,8 +215,29 @@ QWidget* pageInput(WebBrowser* browser)
 void clickInPage(WebBrowser* browser, QPoint at, Qt::MouseButton button)
 {
 #ifdef VELMORA_ENGINE_WEBKITGTK
-    // The page is GTK's: only a press through the X server reaches it.
-    const QPoint global = browser->pageWidget()->mapToGlobal(at);
+    // The page is GTK's: only a press through the X server reaches it, at the
+    // window's place as the X server has it (the window manager may have put
+    // it elsewhere than where Qt last heard).
+    QWidget* window = browser->window();
+    QPoint global = window->mapToGlobal(browser->pageWidget()->mapTo(window, at));
+    QProcess where;
+    where.start(QStringLiteral("xdotool"),
+                {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window->winId())});
+    if (where.waitForFinished(30000)) {
+        QPoint origin(INT_MIN, INT_MIN);
+        for (const QByteArray& line : where.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("X="))
+                origin.setX(line.mid(2).toInt());
+            else if (line.startsWith("Y="))
+                origin.setY(line.mid(2).toInt());
+        }
+        if (origin.x() != INT_MIN && origin.y() != INT_MIN)
+            global = origin + browser->pageWidget()->mapTo(window, at);
+    }
+    // The window manager keeps the screen's outermost pixels for itself.
+    const QRect screen = browser->screen()->geometry().adjusted(8, 8, -8, -8);
+    global.setX(qBound(screen.left(), global.x(), screen.right()));
+    global.setY(qBound(screen.top(), global.y(), screen.bottom()));
     const int number = button == Qt::RightButton ? 3 : button == Qt::MiddleButton ? 2 : 1;
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
                                                   QString::number(global.x()), QString::number(global.y()),
