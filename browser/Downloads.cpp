@@ -1,5 +1,6 @@
 #include "browser/Downloads.h"
 
+#include "browser/DownloadFiles.h"
 #include "browser/DownloadName.h"
 #include "browser/PageNotice.h"
 #include "browser/WebBrowser.h"
@@ -7,10 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -25,26 +24,6 @@ WebBrowser* browserOf(QWebEngineDownloadRequest* download)
 {
     QWebEnginePage* page = download->page();
     return page ? qobject_cast<WebBrowser*>(page->parent()) : nullptr;
-}
-
-// The desktop's download folder (XDG user dirs), made when missing; empty
-// when there is none the client may write to.
-QString downloadFolder()
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return QString();
-    const QFileInfo info(folder);
-    return info.isDir() && info.isWritable() ? info.absoluteFilePath() : QString();
-}
-
-// Where a download waits for the player's answer: the client's own cache,
-// out of the player's sight, never the download folder.
-QString waitingFolder()
-{
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/downloads");
-    return QDir().mkpath(folder) ? folder : QString();
 }
 
 }  // namespace
@@ -88,7 +67,7 @@ void Downloads::onRequested(QWebEngineDownloadRequest* download)
                 "velmora: a download was asked for while a download question was open; refused (further "
                 "refusals are counted)");
         download->cancel();
-        showPageNotice(browser, QStringLiteral("已拒绝下载“%1”：请先回答上一个下载问题。").arg(name));
+        showPageNotice(browser, refusedWhileAskingNotice(name));
         return;
     }
     const QString waiting = waitingFolder();
@@ -109,14 +88,7 @@ void Downloads::ask(QWebEngineDownloadRequest* download, QWidget* browser, const
 {
     // Modal to nothing: the window's buttons, hot keys and exit question keep
     // working while the player makes up their mind.
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("下载文件"),
-                                QStringLiteral("页面要下载文件“%1”到下载文件夹。\n是否保存？").arg(name),
-                                QMessageBox::Yes | QMessageBox::No, browser->window());
-    box->setObjectName(QStringLiteral("DownloadQuestion"));
-    box->setTextFormat(Qt::PlainText);
-    box->setDefaultButton(QMessageBox::No);
-    box->setWindowModality(Qt::NonModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox* box = askToDownload(browser, name);
     m_question = box;
     QPointer<QWebEngineDownloadRequest> request(download);
     QPointer<QWidget> window(browser);
@@ -127,9 +99,6 @@ void Downloads::ask(QWebEngineDownloadRequest* download, QWidget* browser, const
         if (request)
             answered(request, window, name, agreed);
     });
-    box->show();
-    box->raise();
-    box->activateWindow();
 }
 
 void Downloads::answered(QWebEngineDownloadRequest* download, QWidget* browser, const QString& name, bool agreed)
@@ -162,25 +131,7 @@ void Downloads::finished(QWebEngineDownloadRequest* download, QWidget* browser, 
         showPageNotice(browser, QStringLiteral("下载“%1”失败：%2").arg(name, download->interruptReasonString()));
         return;
     }
-    // The name is chosen now, against what the folder holds now.
-    const QString folder = downloadFolder();
-    if (folder.isEmpty()) {
-        QFile::remove(waiting);
-        showPageNotice(browser, QStringLiteral("无法保存“%1”：下载文件夹不存在或不可写。").arg(name));
-        return;
-    }
-    const QDir dir(folder);
-    const QString saved = dir.filePath(uniqueDownloadName(download->suggestedFileName(), [&](const QString& candidate) {
-        const QString path = dir.filePath(candidate);
-        return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-    }));
-    // A rename within one file system, else a copy; never over a file.
-    if (!QFile::rename(waiting, saved)) {
-        QFile::remove(waiting);
-        showPageNotice(browser, QStringLiteral("无法保存“%1”到 %2").arg(name, QDir::toNativeSeparators(folder)));
-        return;
-    }
-    showPageNotice(browser, QStringLiteral("已下载“%1”，保存在 %2").arg(name, QDir::toNativeSeparators(saved)));
+    saveDownload(browser, waiting, download->suggestedFileName(), name);
 }
 
 }  // namespace velmora

@@ -5,9 +5,14 @@
 #include <QString>
 
 class QMessageBox;
+class QWidget;
+#ifdef VELMORA_ENGINE_WEBKITGTK
+typedef struct _WebKitDownload WebKitDownload;
+typedef struct _WebKitWebContext WebKitWebContext;
+#else
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
-class QWidget;
+#endif
 
 namespace velmora {
 
@@ -21,8 +26,13 @@ namespace velmora {
 class Downloads : public QObject {
     Q_OBJECT
 public:
+#ifdef VELMORA_ENGINE_WEBKITGTK
+    // Takes over the context's downloads.
+    static void install(WebKitWebContext* context);
+#else
     // Takes over the profile's downloads for as long as it lives.
     static void install(QWebEngineProfile* profile);
+#endif
 
     // How many downloads were refused because a question was open (tests, the log).
     static int refusedWhileAsking();
@@ -30,11 +40,19 @@ public:
     ~Downloads() override;
 
 private:
+#ifdef VELMORA_ENGINE_WEBKITGTK
+    Downloads() = default;
+    struct Transfer;
+    static void started(WebKitWebContext* context, WebKitDownload* download, Downloads* self);
+    bool decide(Transfer* transfer, const QString& suggested);
+    void answered(Transfer* transfer, bool agreed);
+#else
     explicit Downloads(QWebEngineProfile* profile);
     void onRequested(QWebEngineDownloadRequest* download);
     void ask(QWebEngineDownloadRequest* download, QWidget* browser, const QString& name);
     void answered(QWebEngineDownloadRequest* download, QWidget* browser, const QString& name, bool agreed);
     void finished(QWebEngineDownloadRequest* download, QWidget* browser, const QString& name);
+#endif
 
     QPointer<QMessageBox> m_question;
     int m_refused = 0;

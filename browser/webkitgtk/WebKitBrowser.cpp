@@ -257,10 +257,9 @@ struct WebBrowser::Engine {
     {
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
             auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-            if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
-                // A file, not a page: nothing reaches the disk without the player.
-                qInfo("velmora: the page answered with a file; not saved");
-                webkit_policy_decision_ignore(decision);
+            if (isFile(response)) {
+                // A file, not a page: the download asks the player first.
+                webkit_policy_decision_download(decision);
                 return true;
             }
             webkit_policy_decision_use(decision);
@@ -293,6 +292,18 @@ struct WebBrowser::Engine {
         else
             webkit_policy_decision_use(decision);
         return true;
+    }
+
+    // An answer the engine cannot show, or one its server sends as an attachment.
+    static bool isFile(WebKitResponsePolicyDecision* response)
+    {
+        if (!webkit_response_policy_decision_is_mime_type_supported(response))
+            return true;
+        WebKitURIResponse* answer = webkit_response_policy_decision_get_response(response);
+        SoupMessageHeaders* headers = answer ? webkit_uri_response_get_http_headers(answer) : nullptr;
+        const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+        return disposition &&
+               QByteArray(disposition).trimmed().toLower().startsWith("attachment");
     }
 
     // The entries the bridge reported for a form sent to url, if any.
@@ -489,6 +500,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent), m_engine(new Engine)
     e.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(),
                                           "user-content-manager", content, nullptr));
     g_object_unref(content);
+    g_object_set_data(G_OBJECT(e.view), "velmora-browser", this);
     WebKitSettings* settings = webkit_web_view_get_settings(e.view);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -522,8 +534,14 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent), m_engine(new Engine)
     QObject::connect(&e.retry, &QTimer::timeout, this, [this] { m_engine->reloadPage(); });
 }
 
+QWidget* browserOfView(WebKitWebView* view)
+{
+    return static_cast<QWidget*>(g_object_get_data(G_OBJECT(view), "velmora-browser"));
+}
+
 WebBrowser::~WebBrowser()
 {
+    g_object_set_data(G_OBJECT(m_engine->view), "velmora-browser", nullptr);
     g_signal_handlers_disconnect_by_data(m_engine->view, m_engine);
     webkit_web_view_stop_loading(m_engine->view);
     delete m_engine->embed;  // takes the view with its GTK window

@@ -2,6 +2,8 @@
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitWebView WebKitWebView;
+class QWidget;
 
 
 namespace velmora {
@@ -9,6 +11,9 @@ namespace velmora {
 // The one engine context both windows' pages share: its profile folder (with
 // the cookies kept across starts), its cache, and the start-game scheme.
 WebKitWebContext* sharedWebContext();
+
+// The client's browser widget that shows this view, if any.
+QWidget* browserOfView(WebKitWebView* view);
 
 // The script world the client's own scripts run in, apart from the page's.
 inline constexpr const char* kClientWorld = "velmora";

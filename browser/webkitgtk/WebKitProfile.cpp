@@ -1,4 +1,5 @@
 #include "browser/BrowserProfile.h"
+#include "browser/Downloads.h"
 #include "browser/ProfileSlot.h"
 #include "browser/webkitgtk/WebKitContext.h"
 
@@ -91,6 +92,7 @@ WebKitWebContext* createContext()
     webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
     webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
     webkit_web_context_register_uri_scheme(context, "client", startGameRequest, nullptr, nullptr);
+    Downloads::install(context);
     const QString extensions = extensionsFolder();
     if (!extensions.isEmpty())
         webkit_web_context_set_web_extensions_directory(context, QFile::encodeName(extensions).constData());

@@ -3,7 +3,9 @@
 // full screen, pointer lock, clipboard writes and window.close(), none of
 // which the launcher's page gets.
 #include "browser/Downloads.h"
+#ifndef VELMORA_ENGINE_WEBKITGTK
 #include "browser/LoadErrors.h"
+#endif
 #include "browser/WebBrowser.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
@@ -20,8 +22,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,7 @@ velmora::WebBrowser* gamePage()
 
 QWidget* pageWidget(velmora::WebBrowser* browser)
 {
-    QWebEngineView* view = browser->view();
-    return view->focusProxy() ? view->focusProxy() : view;
+    return pageInput(browser);
 }
 
 QString script(velmora::WebBrowser* browser, const QString& source)
@@ -193,7 +192,7 @@ TEST_F(Downloads, NothingIsSavedWithoutTheYesAndOnlyOneQuestionIsOpen)
     no.before = [&] {
         if (!askedAgain) {
             askedAgain = true;
-            gamePage()->page()->runJavaScript(QStringLiteral("document.getElementById('blob').click()"));
+            gamePage()->RunScript(QStringLiteral("document.getElementById('blob').click()"));
         }
         return velmora::Downloads::refusedWhileAsking() > refusedBefore;
     };
@@ -210,6 +209,7 @@ TEST_F(Downloads, NothingIsSavedWithoutTheYesAndOnlyOneQuestionIsOpen)
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
 }
 
+#ifndef VELMORA_ENGINE_WEBKITGTK
 // A link whose answer is a file ends its navigation without a document: that
 // is neither a failed load nor one that hangs, and the page stays in view.
 TEST_F(Downloads, ADownloadIsNoLoadThatFailedOrHung)
@@ -226,6 +226,7 @@ TEST_F(Downloads, ADownloadIsNoLoadThatFailedOrHung)
     EXPECT_TRUE(gamePage()->LocationURL().contains(QLatin1String("powers.html")));
     EXPECT_EQ(script(gamePage(), "document.readyState"), "complete");
 }
+#endif
 
 TEST_F(Downloads, AFolderThatCannotBeWrittenIsSaidSo)
 {
