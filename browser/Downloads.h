@@ -20,7 +20,8 @@ namespace velmora {
 // attribute, a blob: address). None reaches the desktop without the player:
 // the window whose page asked puts a Yes/No question naming the file, one
 // question at a time (downloads asked for meanwhile are refused and counted).
-// Until the answer the download waits, paused, in the client's own cache;
+// Until the answer the download waits, paused in the client's own cache (Qt
+// WebEngine) or held back by the engine before it writes anything (WebKitGTK);
 // agreed ones are then saved in the desktop's download folder under a name
 // no file there has, and the window says where, or why they were not saved.
 class Downloads : public QObject {
