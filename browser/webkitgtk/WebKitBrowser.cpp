@@ -162,7 +162,7 @@ struct WebBrowser::Engine {
     }
     static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self)
     {
-        return static_cast<Engine*>(self)->onFailure(fromUtf8(uri), failureOf(error), 0);
+        return static_cast<Engine*>(self)->onFailure(fromUtf8(uri), failureOf(error), error ? error->code : 0);
     }
     static gboolean tlsFailed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer self)
     {

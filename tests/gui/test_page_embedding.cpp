@@ -3,16 +3,21 @@
 // own widgets, keys typed with the pointer over the page still reach the
 // window's hot keys first, and text reaches the page's fields.
 #include "browser/DialogThrottle.h"
+#include "browser/PageNotice.h"
 #include "browser/WebBrowser.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QProcess>
+#include <QScreen>
 #include <QShortcut>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -152,6 +157,46 @@ TEST_F(PageEmbedding, APageLoopingOnAlertsIsSilencedAndRunsOn)
     EXPECT_TRUE(QTest::qWaitFor([&] { return browser->Title() == QLatin1String("done"); }, 30000));
     EXPECT_GE(answered, 1);
     EXPECT_LE(answered, velmora::DialogThrottle::kLimit + 1);
+}
+
+// The client's own words over the page (a notice, the message of a page that
+// cannot be loaded) are what the player sees there, not hidden under the
+// engine's window of the page.
+TEST_F(PageEmbedding, TheClientsWordsOverThePageAreSeenAboveIt)
+{
+    // The colour the X server shows at a point of the widget's background: the
+    // white page, or the words' dark.
+    const auto seenDark = [](QWidget* widget, QPoint point) {
+        const QPoint at = widget->mapToGlobal(point);
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
+        return !shot.isNull() && qGray(shot.pixel(0, 0)) < 100;
+    };
+    velmora::showPageNotice(browser, QStringLiteral("已下载“a.txt”"));
+    auto* notice = browser->findChild<QLabel*>(QStringLiteral("PageNotice"));
+    ASSERT_TRUE(notice && notice->isVisible());
+    // Above the line of text, in the notice's padding.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seenDark(notice, QPoint(notice->width() / 2, 2)); }, 10000))
+        << "the notice";
+
+    // A port nothing listens on any more: the page cannot be loaded.
+    quint16 port = 0;
+    {
+        QTcpServer listener;
+        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+        port = listener.serverPort();
+    }
+    browser->Navigate(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    QFrame* message = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            message = browser->findChild<QFrame*>(QStringLiteral("PageMessage"));
+            return message && message->isVisible();
+        },
+        30000));
+    // Well above its centred words and button.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return seenDark(message, QPoint(message->width() / 4, message->height() / 4)); }, 10000))
+        << "the message";
 }
 
 }  // namespace
