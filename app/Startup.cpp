@@ -2,15 +2,12 @@
 
 #include "browser/EngineFlags.h"
 #include "browser/WebBrowser.h"
-#include "system/DisplayProbe.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QTranslator>
 
 namespace velmora {
@@ -39,18 +36,6 @@ void installLanguageAndFonts()
     }
 }
 
-// How the windows put the engine's pages on the screen. A choice made in the
-// environment (QT_QUICK_BACKEND, QSG_RHI_BACKEND) stands.
-void chooseDrawing(const QByteArray& engineFlags)
-{
-    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
-        return;
-    const bool onX = qgetenv("QT_QPA_PLATFORM").startsWith("xcb") ||
-                     (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"));
-    if (engineDrawsWithoutGpu(engineFlags) || (onX && !sys::displayRendersDirectly()))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-}
-
 }  // namespace
 
 void prepareEnvironment()
@@ -65,7 +50,7 @@ void prepareEnvironment()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     const QByteArray engineFlags = clientEngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags);
-    chooseDrawing(engineFlags);
+    WebBrowser::chooseDrawing(engineFlags);
     WebBrowser::registerSchemes();
 }
 

@@ -15,8 +15,12 @@
 #include "browser/PagePowers.h"
 #include "browser/PageRecovery.h"
 #include "browser/SiteData.h"
+#include "browser/EngineFlags.h"
 #include "browser/StartGameScheme.h"
+#include "system/DisplayProbe.h"
 
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QVBoxLayout>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
@@ -40,6 +44,15 @@ bool isErrorPage(const QString& url)
 void WebBrowser::registerSchemes()
 {
     registerStartGameScheme();
+}
+
+void WebBrowser::chooseDrawing(const QByteArray& engineFlags)
+{
+    // A choice made in the environment (QT_QUICK_BACKEND, QSG_RHI_BACKEND) stands.
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        return;
+    if (engineDrawsWithoutGpu(engineFlags) || sys::xDisplayWithoutDirectRendering())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)

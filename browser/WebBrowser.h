@@ -43,6 +43,12 @@ public:
     // Registers the start-game address scheme with the engine; call before
     // the application object exists, or such addresses never load.
     static void registerSchemes();
+    // How the engine puts its pages on the screen: without the GPU where the
+    // engine is told to do without it (engineFlags, the first engine's) or the
+    // X display renders nothing directly (Xvfb, most remote sessions), where
+    // copying frames through a software OpenGL context costs memory and time
+    // for nothing. Call before the application object exists.
+    static void chooseDrawing(const QByteArray& engineFlags);
 
     // --- operations ---
     void Navigate(const QString& url);

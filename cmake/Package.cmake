@@ -100,8 +100,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei, fonts-wine, qt6-translations-l10n")
 # Chinese typing: Qt 6 programs reach fcitx5 only through its Qt 6 front end
-# (the IBus one is part of Qt itself).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6")
+# (the IBus one is part of Qt itself). A WebKitGTK page takes its typing
+# through GTK 3, whose front end fcitx5 has in a package of its own.
+if(VELMORA_ENGINE STREQUAL "webkitgtk")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6, fcitx5-frontend-gtk3")
+else()
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6")
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Velmora game client for partner channel ${VELMORA_CHANNEL}")
 set(CPACK_PACKAGE_DESCRIPTION "A small desktop program for playing the browser game Velmora: it shows the
 partner's login page in a window of its own and opens the game in a

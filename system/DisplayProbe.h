@@ -8,4 +8,8 @@ namespace velmora::sys {
 // true where the answer is unknown (the toolkit reports a missing display itself).
 bool displayRendersDirectly();
 
+// Whether the client will draw on an X display (XWayland included) that
+// renders nothing directly.
+bool xDisplayWithoutDirectRendering();
+
 }  // namespace velmora::sys

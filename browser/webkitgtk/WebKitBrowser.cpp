@@ -18,6 +18,7 @@
 #include "browser/PostForm.h"
 #include "browser/webkitgtk/GtkEmbed.h"
 #include "browser/webkitgtk/WebKitContext.h"
+#include "system/DisplayProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,8 @@ namespace {
 constexpr qint64 kFormReportLifeMs = 10000;
 // A blank page we asked for that never commits must not hold the queue forever.
 constexpr int kBlankHoldLimitMs = 5000;
+// Pages are drawn without OpenGL (chooseDrawing).
+bool g_drawInSoftware = false;
 
 QString fromUtf8(const char* text)
 {
@@ -470,6 +473,14 @@ struct WebBrowser::Engine {
     }
 };
 
+void WebBrowser::chooseDrawing(const QByteArray&)
+{
+    // Without direct rendering the engine's compositing runs OpenGL in
+    // software in every page process: drawing the pages straight into shared
+    // images costs each of them less memory.
+    g_drawInSoftware = sys::xDisplayWithoutDirectRendering();
+}
+
 void WebBrowser::registerSchemes()
 {
     // The start-game scheme is registered with the engine's context when it
@@ -505,6 +516,8 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent), m_engine(new Engine)
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_enable_fullscreen(settings, TRUE);
+    if (g_drawInSoftware)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(e.view, "decide-policy", G_CALLBACK(Engine::decidePolicy), m_engine);
     g_signal_connect(e.view, "load-changed", G_CALLBACK(Engine::loadChanged), m_engine);
     g_signal_connect(e.view, "load-failed", G_CALLBACK(Engine::loadFailed), m_engine);

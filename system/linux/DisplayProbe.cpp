@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace velmora::sys {
 
@@ -24,6 +25,17 @@ bool displayRendersDirectly()
     }
     xcb_disconnect(connection);
     return direct;
+}
+
+bool xDisplayWithoutDirectRendering()
+{
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool onX = (platform && std::strncmp(platform, "xcb", 3) == 0) || (!set("QT_QPA_PLATFORM") && set("DISPLAY"));
+    return onX && !displayRendersDirectly();
 }
 
 }  // namespace velmora::sys

@@ -8,4 +8,9 @@ bool displayRendersDirectly()
     return true;
 }
 
+bool xDisplayWithoutDirectRendering()
+{
+    return false;
+}
+
 }  // namespace velmora::sys
