@@ -61,4 +61,30 @@ TEST(Channel17, CompletedStartGameAddressesHandOnTheCutAddress)
     }
 }
 
+#ifdef VELMORA_ENGINE_WEBKITGTK
+// WebKit's address parser refuses the "|" in a start-game address's host: a
+// page's script that sets one gets an error and the engine loads nothing, so
+// the client never hears of it. The player keeps a working login page: a
+// form sent to the same address starts the game.
+TEST(Channel17, OnWebKitGTKAStartGameAddressSetByScriptIsRefusedByTheEnginesAddressParser)
+{
+    ASSERT_TRUE(startClientOnLoginPage(17));
+    const QString start =
+        QStringLiteral("client://loadgame|http://127.0.0.1:%1/game?from=webkitscript").arg(server().port());
+    const QVariant thrown = evaluate(launcher()->WebBrowser1, "(function () { try { location.href = '" + start +
+                                                                  "'; return 'set'; } catch (e) { return e.name; } })()");
+    EXPECT_EQ(thrown.toString(), "SyntaxError");
+    EXPECT_TRUE(launcher()->isVisible());
+    EXPECT_FALSE(launcher()->GameHandedOff);
+
+    evaluate(launcher()->WebBrowser1, "var f = document.createElement('form'); f.method = 'post'; f.action = '" + start +
+                                          "'; document.body.appendChild(f); f.submit(); 'ok'");
+    const QJsonObject gameRequest = server().waitForRequest(QStringLiteral("/game?from=webkitscript"));
+    ASSERT_FALSE(gameRequest.isEmpty());
+    EXPECT_TRUE(waitUntil([] { return game()->isVisible() && !launcher()->isVisible(); }));
+    EXPECT_EQ(game()->GameChannel, 17);
+    stopClient();
+}
+#endif
+
 }  // namespace
