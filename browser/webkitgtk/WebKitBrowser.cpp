@@ -38,6 +38,9 @@ constexpr qint64 kFormReportLifeMs = 10000;
 constexpr int kBlankHoldLimitMs = 5000;
 // Pages are drawn without OpenGL (chooseDrawing).
 bool g_drawInSoftware = false;
+// How long after the player's press or key the engine counts a page's doing
+// as the player's (its own transient activation).
+constexpr qint64 kActivationMs = 1000;
 
 QString fromUtf8(const char* text)
 {
@@ -152,6 +155,8 @@ struct WebBrowser::Engine {
     quint64 processStarted = 0;
     mutable qint64 processId = 0;
     bool loadAborted = false;
+    // When the player last pressed a button or a key on the page.
+    qint64 lastInputAt = -1;
 
     // ---------------------------------------------------------- signals
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -250,9 +255,33 @@ struct WebBrowser::Engine {
         engine->processId = 0;
         return TRUE;
     }
-    static GtkWidget* createWindow(WebKitWebView*, WebKitNavigationAction*, gpointer)
+    static gboolean playerInput(GtkWidget*, GdkEvent*, gpointer self)
     {
-        return nullptr;  // new windows go to the windows' own rule (OnNewWindow), never here
+        auto* engine = static_cast<Engine*>(self);
+        engine->lastInputAt = engine->owner->m_clock.elapsed();
+        return FALSE;  // the page still gets it
+    }
+
+    // The engine counts the client's own scripts as the player's doing, and
+    // for a while after them the page's too: only a press or a key of the
+    // player's own makes a request the player's.
+    bool byThePlayer(WebKitNavigationAction* action) const
+    {
+        if (!action || !webkit_navigation_action_is_user_gesture(action))
+            return false;
+        return lastInputAt >= 0 && owner->m_clock.elapsed() - lastInputAt <= kActivationMs;
+    }
+
+    // A page's window.open comes here, not as a new-window policy decision
+    // (a link's or a form's target does): both go to the windows' own rule
+    // (OnNewWindow), and the engine never makes a window of its own.
+    static GtkWidget* createWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer self)
+    {
+        auto* engine = static_cast<Engine*>(self);
+        WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+        const QString address = request ? fromUtf8(webkit_uri_request_get_uri(request)) : QString();
+        engine->owner->onNewWindow(address, engine->byThePlayer(action));
+        return nullptr;
     }
 
     // ---------------------------------------------------------- behaviour
@@ -275,7 +304,7 @@ struct WebBrowser::Engine {
         const QUrl url(address);
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             webkit_policy_decision_ignore(decision);
-            owner->onNewWindow(address, webkit_navigation_action_is_user_gesture(action));
+            owner->onNewWindow(address, byThePlayer(action));
             return true;
         }
         const qint64 now = owner->m_clock.elapsed();
@@ -531,6 +560,8 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent), m_engine(new Engine)
     g_signal_connect(e.view, "web-process-terminated", G_CALLBACK(Engine::processGone), m_engine);
     g_signal_connect(e.view, "create", G_CALLBACK(Engine::createWindow), m_engine);
     g_signal_connect(e.view, "user-message-received", G_CALLBACK(Engine::userMessage), m_engine);
+    for (const char* input : {"button-press-event", "key-press-event", "touch-event"})
+        g_signal_connect(e.view, input, G_CALLBACK(Engine::playerInput), m_engine);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
