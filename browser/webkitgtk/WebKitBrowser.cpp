@@ -138,6 +138,7 @@ struct WebBrowser::Engine {
     QString current;           // the top document's address, as the windows know it
     bool formHop = false;      // our POST's own form document is loading
     QString cancelledStart;    // a start-game load the windows cancelled
+    QString decidedStart;      // a start-game navigation the windows let go on
     bool allowPowers = false;
     bool fullScreen = false;
     int retries = 0;
@@ -308,21 +309,30 @@ struct WebBrowser::Engine {
             return true;
         }
         const qint64 now = owner->m_clock.elapsed();
-        // Start-game addresses are reported when their load starts (below).
-        if (url.scheme() == QLatin1String("client") || webkit_navigation_action_is_redirect(action) ||
-            (url.isValid() && owner->m_announced.take(url, now))) {
+        if (webkit_navigation_action_is_redirect(action) || (url.isValid() && owner->m_announced.take(url, now))) {
             webkit_policy_decision_use(decision);
             return true;
         }
+        // A start-game address is decided here, before anything of it loads:
+        // in a frame (whose loads the engine reports no further) and in the
+        // page alike, and a refused one never becomes the page's address. The
+        // engine names no method for it: a form reported for it was sent.
+        const bool start = address.startsWith(QLatin1String("client:"));
         NavigationRequest asked = NavigationRequest::get(address);
         const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
         const bool post = qstrcmp(webkit_uri_request_get_http_method(request), "POST") == 0;
-        if (post && (kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED || kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED))
+        if (start)
+            asked = takeReportedForm(address, now).value_or(asked);
+        else if (post &&
+                 (kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED || kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED))
             asked = reportedForm(address, now);
-        if (owner->raiseBeforeNavigate(asked))
+        if (owner->raiseBeforeNavigate(asked)) {
             webkit_policy_decision_ignore(decision);
-        else
+        } else {
+            if (start)
+                decidedStart = address;
             webkit_policy_decision_use(decision);
+        }
         return true;
     }
 
@@ -366,11 +376,16 @@ struct WebBrowser::Engine {
         return request;
     }
 
-    // The engine asks no policy for the start-game scheme: such a load is
-    // reported as it starts, with the entries of a form sent there, and a
-    // cancelled one is stopped and never reported as complete.
+    // A start-game load the engine asked no policy for is reported as it
+    // starts, with the entries of a form sent there, and a cancelled one is
+    // stopped and never reported as complete.
     bool startGameCancelled(const QString& address)
     {
+        if (!decidedStart.isEmpty() && address == decidedStart) {
+            decidedStart.clear();
+            return false;
+        }
+        decidedStart.clear();
         const qint64 now = owner->m_clock.elapsed();
         const QUrl url(address);
         if (url.isValid() && owner->m_announced.take(url, now))

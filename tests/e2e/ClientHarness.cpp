@@ -239,9 +239,12 @@ void clickInPage(WebBrowser* browser, QPoint at, Qt::MouseButton button)
     global.setX(qBound(screen.left(), global.x(), screen.right()));
     global.setY(qBound(screen.top(), global.y(), screen.bottom()));
     const int number = button == Qt::RightButton ? 3 : button == Qt::MiddleButton ? 2 : 1;
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                                  QString::number(global.x()), QString::number(global.y()),
-                                                  QStringLiteral("click"), QString::number(number)});
+    // A move that waits for the pointer to arrive waits long when it is
+    // already there (the last press's place): it comes from the corner.
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("0"), QStringLiteral("0"),
+                       QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+                       QString::number(global.y()), QStringLiteral("click"), QString::number(number)});
 #else
     QTest::mouseClick(pageInput(browser), button, {}, at);
 #endif
