@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -212,8 +213,15 @@ void GtkEmbed::sendXEmbed(long message, long detail, long data1)
     event.xclient.data.l[1] = message;
     event.xclient.data.l[2] = detail;
     event.xclient.data.l[3] = data1;
+    // The plug's window goes with the Qt window it sits in, before this
+    // widget learns of it (a focus change as the window closes): a message
+    // to it then fails, inside this trap, never in GTK's own handler, which
+    // would end the program.
+    GdkDisplay* gdk = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(gdk);
     XSendEvent(display, m_plugWindow, 0, NoEventMask, &event);
     XFlush(display);
+    gdk_x11_display_error_trap_pop_ignored(gdk);
 }
 
 void GtkEmbed::updateFocus()
@@ -256,6 +264,38 @@ bool GtkEmbed::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+// A key event Qt made itself (an accessibility tool's, a test's) carries no
+// X key: it is given the X key of its text or of its named key.
+static void synthesizedKey(const QKeyEvent* key, GdkEventKey* out)
+{
+    static const struct {
+        int qt;
+        guint gdk;
+    } named[] = {{Qt::Key_Return, GDK_KEY_Return}, {Qt::Key_Enter, GDK_KEY_KP_Enter},
+                 {Qt::Key_Tab, GDK_KEY_Tab},       {Qt::Key_Backspace, GDK_KEY_BackSpace},
+                 {Qt::Key_Escape, GDK_KEY_Escape}, {Qt::Key_Delete, GDK_KEY_Delete},
+                 {Qt::Key_Left, GDK_KEY_Left},     {Qt::Key_Right, GDK_KEY_Right},
+                 {Qt::Key_Up, GDK_KEY_Up},         {Qt::Key_Down, GDK_KEY_Down},
+                 {Qt::Key_Home, GDK_KEY_Home},     {Qt::Key_End, GDK_KEY_End},
+                 {Qt::Key_Space, GDK_KEY_space}};
+    for (const auto& n : named) {
+        if (key->key() == n.qt)
+            out->keyval = n.gdk;
+    }
+    const QString text = key->text();
+    if (!out->keyval && text.size() == 1 && text.at(0).isPrint())
+        out->keyval = gdk_unicode_to_keyval(text.at(0).unicode());
+    if (!out->keyval)
+        return;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), out->keyval, &keys,
+                                          &count) &&
+        count > 0)
+        out->hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+}
+
 void GtkEmbed::forwardKey(const QKeyEvent* key)
 {
     if (!m_focused)
@@ -270,6 +310,8 @@ void GtkEmbed::forwardKey(const QKeyEvent* key)
     event->key.state = key->nativeModifiers();
     event->key.keyval = key->nativeVirtualKey();
     event->key.hardware_keycode = static_cast<guint16>(key->nativeScanCode());
+    if (!event->key.keyval)
+        synthesizedKey(key, &event->key);
     event->key.group = static_cast<guint8>((key->nativeModifiers() >> 13) & 0x3);
     event->key.is_modifier = isModifierKeyval(event->key.keyval) ? 1 : 0;
     const QByteArray text = key->text().toUtf8();

@@ -461,11 +461,14 @@ struct WebBrowser::Engine {
 
     bool onFailure(const QString& uri, FailureKind kind, int code)
     {
+        // Our form's POST ended without a page of its own (an answer with no
+        // content, a stop): the form page's end is the load's end.
+        if (uri != QLatin1String("about:blank"))
+            formHop = false;
         if (kind == FailureKind::Aborted)
             loadAborted = true;
         if (kind == FailureKind::Aborted || kind == FailureKind::None)
             return false;
-        formHop = false;
         message->show(owner, failureReason(kind, code), [this] { reloadPage(); });
         if (retriesByItself(kind)) {
             retry.start(retryDelayMs(retries++));
@@ -727,6 +730,15 @@ void WebBrowser::startNavigation(NavigationRequest request)
         e.formHop = true;
         m_announced.announce(QUrl(QStringLiteral("about:blank")), now);
         webkit_web_view_load_html(e.view, document.html.toUtf8().constData(), "about:blank");
+        return;
+    }
+    const QString shown = LocationURL();
+    if (plan.replace && plan.headers.isEmpty() && !shown.isEmpty() && shown != QLatin1String("about:blank")) {
+        // The engine keeps no history entry for a load that replaces the
+        // current document; a page without a document yet simply loads.
+        const QByteArray script = replaceScript(plan.url.toString(QUrl::FullyEncoded)).toUtf8();
+        webkit_web_view_evaluate_javascript(e.view, script.constData(), -1, kClientWorld, nullptr, nullptr, nullptr,
+                                            nullptr);
         return;
     }
     if (plan.headers.isEmpty()) {

@@ -24,9 +24,10 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
+#ifndef VELMORA_ENGINE_WEBKITGTK
 #include <QWebEnginePage>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineView>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,7 @@ const QString kLoginBody = QStringLiteral("user=%E7%8E%A9%E5%AE%B6%E4%B8%80%E5%8
 
 QWidget* pageWidget(velmora::WebBrowser* browser)
 {
-    QWebEngineView* view = browser->view();
-    return view->focusProxy() ? view->focusProxy() : view;
+    return pageInput(browser);
 }
 
 
@@ -209,7 +209,10 @@ TEST_F(GameChannel73, F5LoadsTheAddressAgainWithoutTheBodyOncePerPress)
 TEST_F(GameChannel73, F5LeavesADeadEndForTheGameAddress)
 {
     ASSERT_NO_FATAL_FAILURE(startGame());
-    // The history entry before the game: the window's blank page.
+    qsizetype loads = 1;
+#ifndef VELMORA_ENGINE_WEBKITGTK
+    // The history entry before the game: the window's blank page. (WebKitGTK
+    // keeps no entry before the game: the page has nothing to go back to.)
     gameScript(QStringLiteral("history.back(); 'back'"));
     ASSERT_TRUE(waitUntil([] {
         return game()->WebBrowser1->LocationURL() == QLatin1String("about:blank") && !game()->WebBrowser1->Busy();
@@ -221,6 +224,8 @@ TEST_F(GameChannel73, F5LeavesADeadEndForTheGameAddress)
         return game()->WebBrowser1->LocationURL() == server().url(kGamePath.mid(1)) &&
                gameScript("document.readyState") == "complete";
     }));
+    loads = 2;
+#endif
 
     // A page of another site that the game sent the player to.
     const QString elsewhere = QStringLiteral("http://localhost:%1/echo?title=elsewhere").arg(server().port());
@@ -228,7 +233,7 @@ TEST_F(GameChannel73, F5LeavesADeadEndForTheGameAddress)
     ASSERT_TRUE(
         waitUntil([&] { return game()->WebBrowser1->LocationURL() == elsewhere && !game()->WebBrowser1->Busy(); }));
     QTest::keyClick(pageWidget(game()->WebBrowser1), Qt::Key_F5);
-    ASSERT_TRUE(waitUntil([] { return server().requestsTo(kGamePath).size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return server().requestsTo(kGamePath).size() == loads + 1; }));
     EXPECT_EQ(server().requestsTo(kGamePath).last()["method"].toString(), "GET");
 }
 
@@ -540,7 +545,7 @@ TEST_F(GameChannel73, BlankPageOfTheGameWindowNeverCancelsAnEarlierLoad)
 TEST_F(GameChannel73, ALaterGameStartsInAPageProcessOfItsOwn)
 {
     ASSERT_NO_FATAL_FAILURE(startGame());
-    const qint64 first = game()->WebBrowser1->page()->renderProcessPid();
+    const qint64 first = game()->WebBrowser1->PageProcessId();
     ASSERT_GT(first, 0);
 
     launcher()->WebBrowser1->Navigate(server().url(QStringLiteral("login.html?ch=73&again=1")));
@@ -559,15 +564,17 @@ TEST_F(GameChannel73, ALaterGameStartsInAPageProcessOfItsOwn)
         return !game()->WebBrowser1->Busy() && gameScript("document.readyState") == "complete" &&
                game()->Label1->text() == kGameTitle;
     }));
-    const qint64 second = game()->WebBrowser1->page()->renderProcessPid();
+    const qint64 second = game()->WebBrowser1->PageProcessId();
     EXPECT_GT(second, 0);
     EXPECT_NE(second, first);
     EXPECT_TRUE(waitUntil([first] { return ::kill(pid_t(first), 0) != 0; }, 30000))
         << "the first game's page process is still there";
 }
 
+#ifndef VELMORA_ENGINE_WEBKITGTK
 // The engine can start a page's first document before its page process has
-// the bridge; the login form must still start the game, with its body.
+// the bridge; the login form must still start the game, with its body. (The
+// second engine puts the bridge into every document itself.)
 TEST_F(GameChannel73, LoginFormStartsTheGameInAPageThatBeganWithoutTheBridge)
 {
     launcher()->WebBrowser1->page()->scripts().clear();
@@ -584,3 +591,4 @@ TEST_F(GameChannel73, LoginFormStartsTheGameInAPageThatBeganWithoutTheBridge)
     EXPECT_EQ(games[0][QStringLiteral("method")].toString(), QStringLiteral("POST"));
     EXPECT_EQ(games[0][QStringLiteral("body")].toString(), kLoginBody);
 }
+#endif

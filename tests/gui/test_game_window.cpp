@@ -24,7 +24,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QWebEngineView>
 
 #include <functional>
 #include <memory>
@@ -308,7 +307,7 @@ TEST_F(GameWindow, CompletedGamePageIsShownBorderlessWithItsTitle)
     // The page has the keyboard, not its wrapper.
     QWidget* focus = form->focusWidget();
     ASSERT_NE(focus, nullptr);
-    EXPECT_TRUE(focus == form->WebBrowser1->view() || form->WebBrowser1->view()->isAncestorOf(focus))
+    EXPECT_TRUE(focus == form->WebBrowser1->pageWidget() || form->WebBrowser1->pageWidget()->isAncestorOf(focus))
         << focus->metaObject()->className();
 
     QVariant styles;
@@ -454,8 +453,8 @@ TEST_F(GameWindow, F5RefreshesOncePerPressFromAnyWindow)
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
 
-    QWidget* pageInput = form->WebBrowser1->view()->focusProxy() ? form->WebBrowser1->view()->focusProxy()
-                                                                 : form->WebBrowser1->view();
+    QWidget* pageInput = form->WebBrowser1->pageWidget()->focusProxy() ? form->WebBrowser1->pageWidget()->focusProxy()
+                                                                 : form->WebBrowser1->pageWidget();
     int expected = 0;
     for (QWidget* target : {static_cast<QWidget*>(form->Panel1), pageInput, static_cast<QWidget*>(field),
                             static_cast<QWidget*>(form.get())}) {
