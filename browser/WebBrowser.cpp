@@ -6,6 +6,7 @@
 #include "browser/BridgePage.h"
 #include "browser/BridgeScripts.h"
 #include "browser/BrowserProfile.h"
+#include "browser/EngineFlags.h"
 #include "browser/FormEncoding.h"
 #include "browser/LoadErrors.h"
 #include "browser/NavigationPlan.h"
@@ -15,7 +16,6 @@
 #include "browser/PagePowers.h"
 #include "browser/PageRecovery.h"
 #include "browser/SiteData.h"
-#include "browser/EngineFlags.h"
 #include "browser/StartGameScheme.h"
 #include "system/DisplayProbe.h"
 

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 

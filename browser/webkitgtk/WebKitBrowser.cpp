@@ -463,8 +463,7 @@ struct WebBrowser::Engine {
     {
         // Our form's POST ended without a page of its own (an answer with no
         // content, a stop): the form page's end is the load's end.
-        if (uri != QLatin1String("about:blank"))
-            formHop = false;
+        formHop = false;
         if (kind == FailureKind::Aborted)
             loadAborted = true;
         if (kind == FailureKind::Aborted || kind == FailureKind::None)
