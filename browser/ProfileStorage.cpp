@@ -24,7 +24,7 @@ quint32 bigEndian(const char* p, int bytes)
 bool rebuildable(const QString& name)
 {
     return name == QLatin1String("GPUCache") || name == QLatin1String("Code Cache") ||
-           name == QLatin1String("blob_storage");
+           name == QLatin1String("blob_storage") || name == QLatin1String("cache");
 }
 
 }  // namespace

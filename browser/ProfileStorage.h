@@ -12,7 +12,11 @@ namespace velmora {
 namespace profile_storage {
 
 // The profile's cookie database, as the engine names it inside its folder.
+#ifdef VELMORA_ENGINE_WEBKITGTK
+inline constexpr char kCookies[] = "cookies.sqlite";
+#else
 inline constexpr char kCookies[] = "Cookies";
+#endif
 
 // Whether `file` looks like a whole SQLite database: its header, and as many
 // pages as the header says. A missing or empty file is fine (the engine makes
@@ -20,7 +24,7 @@ inline constexpr char kCookies[] = "Cookies";
 bool cookieDatabaseIntact(const QString& file);
 
 // Moves a damaged cookie database of `folder` (and its journal) aside as
-// "Cookies.damaged-<yyyyMMdd-HHmmss>", so the engine starts a new one the
+// "<cookies>.damaged-<yyyyMMdd-HHmmss>", so the engine starts a new one the
 // player's next login is kept in. The player's data is never deleted. Returns
 // the name it got, empty when there was nothing to set aside or it failed.
 QString setAsideDamagedCookies(const QString& folder, const QDateTime& now = QDateTime::currentDateTime());

@@ -1,6 +1,7 @@
 #include "browser/BrowserProfile.h"
 #include "browser/Downloads.h"
 #include "browser/ProfileSlot.h"
+#include "browser/ProfileStorage.h"
 #include "browser/webkitgtk/WebKitContext.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QEventLoop>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
@@ -33,6 +35,59 @@ QString folderOfProfiles()
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.") + QCoreApplication::applicationName();
     return base + QStringLiteral("/WebKitGTK");
+}
+
+// A profile folder this process cannot write is copied here for the run, so
+// the saved login is used and the engine writes where it can. Private to the
+// player (0700) and removed when the program ends.
+std::unique_ptr<QTemporaryDir>& runCopy()
+{
+    static std::unique_ptr<QTemporaryDir> copy;
+    return copy;
+}
+
+// Makes the profile's folder usable before the engine opens it; returns the
+// folder the engine is to keep its data in.
+QString prepareStorage(const QString& folder)
+{
+    namespace storage = profile_storage;
+    if (storage::writable(folder)) {
+        const QString setAside = storage::setAsideDamagedCookies(folder);
+        if (!setAside.isEmpty())
+            qWarning("velmora: the profile's cookie database was damaged; kept as %s", qPrintable(setAside));
+        return folder;
+    }
+    auto copy =
+        std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("velmora-profile-XXXXXX")));
+    if (!copy->isValid())
+        return folder;  // nowhere to put it: the engine runs on the folder as it is
+    const QString data = copy->filePath(QStringLiteral("data"));
+    if (!QDir().mkpath(data) || !storage::copyProfile(folder, data))
+        qWarning("velmora: the profile could not be copied whole for this run");
+    storage::setAsideDamagedCookies(data);
+    qWarning("velmora: the profile folder %s cannot be written; this run uses a copy in %s", qPrintable(folder),
+             qPrintable(data));
+    runCopy() = std::move(copy);
+    return data;
+}
+
+// Whether any process this one started is still running (the engine's).
+bool childProcessesLeft()
+{
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : text.mid(close + 2).split(' ');
+        // The state and the parent's id; a zombie has ended.
+        if (fields.size() > 1 && fields[1] == self && fields[0] != "Z")
+            return true;
+    }
+    return false;
 }
 
 // Where the page processes' extension is: beside the installed program, or
@@ -63,11 +118,15 @@ WebKitWebContext* createContext()
 {
     if (!claimedSlot())
         claimedSlot() = ProfileSlot::claim(folderOfProfiles());
+    // A folder nobody can write needs no claim (its lock files cannot even
+    // be made): every client runs on a private copy of the usual profile.
+    const bool readOnly = !claimedSlot() && !profile_storage::writable(folderOfProfiles());
     WebKitWebsiteDataManager* data = nullptr;
     QString folder;
-    if (claimedSlot()) {
-        folder = QDir(folderOfProfiles()).filePath(claimedSlot()->name());
+    if (claimedSlot() || readOnly) {
+        folder = QDir(folderOfProfiles()).filePath(claimedSlot() ? claimedSlot()->name() : ProfileSlot::nameOf(0));
         QDir().mkpath(folder);
+        folder = prepareStorage(folder);
         const QByteArray base = QFile::encodeName(folder);
         const QByteArray cache = QFile::encodeName(QDir(folder).filePath(QStringLiteral("cache")));
         data = webkit_website_data_manager_new("base-data-directory", base.constData(), "base-cache-directory",
@@ -85,7 +144,7 @@ WebKitWebContext* createContext()
     webkit_web_context_set_process_model(context, WEBKIT_PROCESS_MODEL_MULTIPLE_SECONDARY_PROCESSES);
     WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(data);
     if (!folder.isEmpty()) {
-        const QByteArray file = QFile::encodeName(QDir(folder).filePath(QStringLiteral("cookies.sqlite")));
+        const QByteArray file = QFile::encodeName(QDir(folder).filePath(QLatin1String(profile_storage::kCookies)));
         webkit_cookie_manager_set_persistent_storage(cookies, file.constData(),
                                                      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     }
@@ -131,12 +190,14 @@ QString BrowserProfile::profilesFolder()
 int BrowserProfile::slot()
 {
     sharedWebContext();
-    return claimedSlot() ? claimedSlot()->slot() : -1;
+    if (claimedSlot())
+        return claimedSlot()->slot();
+    return runCopy() ? 0 : -1;
 }
 
 bool BrowserProfile::keepsNewLogins()
 {
-    return slot() >= 0;
+    return slot() >= 0 && !runCopy();
 }
 
 void BrowserProfile::release()
@@ -144,6 +205,17 @@ void BrowserProfile::release()
     if (g_context)
         g_object_unref(g_context);
     g_context = nullptr;
+    if (!runCopy())
+        return;
+    // The engine's network process still writes into the copy as it ends,
+    // after its last context went: the copy goes once it has.
+    const QDeadlineTimer deadline(5000);
+    while (childProcessesLeft() && !deadline.hasExpired()) {
+        QEventLoop wait;
+        QTimer::singleShot(20, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    runCopy().reset();
 }
 
 QStringList BrowserProfile::httpCacheEntries()

@@ -1,6 +1,7 @@
 // The usual profile when its folder is not as the engine wants it: a folder
 // the client cannot write, and a damaged cookie database. In both the player
 // must not lose what can be kept.
+#include "browser/ProfileStorage.h"
 #include "tests/e2e/ClientHarness.h"
 #include "tests/e2e/ClientProcess.h"
 
@@ -18,9 +19,11 @@ using namespace velmora::test;
 
 namespace {
 
+using velmora::profile_storage::kCookies;
+
 QString cookiesOf(const QString& home)
 {
-    return usualProfileFolder(home) + QStringLiteral("/Cookies");
+    return usualProfileFolder(home) + QLatin1Char('/') + QLatin1String(kCookies);
 }
 
 QByteArray contentsOf(const QString& file)
@@ -127,8 +130,10 @@ TEST_P(DamagedCookies, AreSetAsideAndTheNextLoginIsKept)
         EXPECT_TRUE(client.endsCleanly());
     }
     const QStringList setAside = QDir(usualProfileFolder(home.path()))
-                                     .entryList({QStringLiteral("Cookies.damaged-*")}, QDir::Files)
-                                     .filter(QRegularExpression(QStringLiteral("^Cookies\\.damaged-\\d{8}-\\d{6}$")));
+                                     .entryList({QLatin1String(kCookies) + QStringLiteral(".damaged-*")}, QDir::Files)
+                                     .filter(QRegularExpression(QLatin1Char('^') +
+                                                                QRegularExpression::escape(QLatin1String(kCookies)) +
+                                                                QStringLiteral("\\.damaged-\\d{8}-\\d{6}$")));
     EXPECT_EQ(setAside.size(), 1) << "the damaged database was not kept under a dated name";
     for (const QString& name : setAside)
         EXPECT_EQ(contentsOf(usualProfileFolder(home.path()) + QLatin1Char('/') + name), damaged);
