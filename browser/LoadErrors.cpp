@@ -2,35 +2,18 @@
 
 #include "base/HandlerGuard.h"
 #include "browser/PageMessage.h"
-#include "browser/SiteData.h"
 
 #include <QMessageBox>
 #include <QNetworkInformation>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
-#include <QWebEngineLoadingInfo>
 #include <QWidget>
 
 namespace velmora {
 namespace {
 
 int g_timeLimitMs = 30000;
-
-FailureDomain domainOf(QWebEngineLoadingInfo::ErrorDomain domain)
-{
-    switch (domain) {
-    case QWebEngineLoadingInfo::NoErrorDomain: return FailureDomain::None;
-    case QWebEngineLoadingInfo::InternalErrorDomain: return FailureDomain::Internal;
-    case QWebEngineLoadingInfo::ConnectionErrorDomain: return FailureDomain::Connection;
-    case QWebEngineLoadingInfo::CertificateErrorDomain: return FailureDomain::Certificate;
-    case QWebEngineLoadingInfo::HttpErrorDomain: return FailureDomain::Http;
-    case QWebEngineLoadingInfo::HttpStatusCodeDomain: return FailureDomain::HttpStatus;
-    case QWebEngineLoadingInfo::DnsErrorDomain: return FailureDomain::Dns;
-    default: return FailureDomain::Other;
-    }
-}
 
 // The system's word that the network is back, where a backend for it loads.
 QNetworkInformation* networkInformation()
@@ -51,20 +34,20 @@ int LoadErrors::timeLimitMs()
     return g_timeLimitMs;
 }
 
-LoadErrors::LoadErrors(QWidget* browser, PageMessage* message, QWebEngineProfile* profile, std::function<void()> reload,
-                       std::function<void()> stop)
+LoadErrors::LoadErrors(QWidget* browser, PageMessage* message, std::function<void()> reload,
+                       std::function<void()> stop, ClearSite clearSite)
     : QObject(browser),
       m_browser(browser),
       m_message(message),
-      m_profile(profile),
       m_reload(std::move(reload)),
-      m_stop(std::move(stop))
+      m_stop(std::move(stop)),
+      m_clearSite(std::move(clearSite))
 {
     m_hang = new QTimer(this);
     m_hang->setSingleShot(true);
     connect(m_hang, &QTimer::timeout, this, [this] {
         // Shown before the stop, whose own report is then nothing new.
-        failed(FailureKind::TimedOut, 0, QString());
+        loadFailed(FailureKind::TimedOut, 0, QString());
         if (m_stop)
             guard(m_stop);
     });
@@ -97,46 +80,29 @@ QString LoadErrors::messageText() const
     return messageShown() ? m_message->text() : QString();
 }
 
-void LoadErrors::loadingChanged(const QWebEngineLoadingInfo& info)
-{
-    // The engine's own error page loads after the failure: nothing new.
-    if (info.isErrorPage() && info.status() != QWebEngineLoadingInfo::LoadFailedStatus) {
-        m_showsError = true;
-        return;
-    }
-    switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus: started(); return;
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
-        m_hang->stop();
-        if (m_kind == FailureKind::None)
-            hideMessage();
-        return;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-        m_hang->stop();
-        m_retry->stop();
-        m_retries = 0;
-        m_kind = FailureKind::None;
-        hideMessage();
-        return;
-    case QWebEngineLoadingInfo::LoadFailedStatus: {
-        const FailureKind kind =
-            classifyLoadFailure(domainOf(info.errorDomain()), info.errorCode(), info.isErrorPage());
-        if (kind == FailureKind::Aborted)
-            return;  // another load took its place, or ours was stopped
-        m_hang->stop();
-        failed(kind, info.errorCode(), info.url().host());
-        return;
-    }
-    }
-}
-
-void LoadErrors::started()
+void LoadErrors::loadStarted()
 {
     m_retry->stop();
     m_showsError = false;
     m_hang->start(g_timeLimitMs);
     if (!messageShown() && !m_browser->isVisible())
         showLoading();
+}
+
+void LoadErrors::loadStopped()
+{
+    m_hang->stop();
+    if (m_kind == FailureKind::None)
+        hideMessage();
+}
+
+void LoadErrors::loadSucceeded()
+{
+    m_hang->stop();
+    m_retry->stop();
+    m_retries = 0;
+    m_kind = FailureKind::None;
+    hideMessage();
 }
 
 void LoadErrors::committed(bool errorPage)
@@ -150,8 +116,11 @@ void LoadErrors::committed(bool errorPage)
     hideMessage();
 }
 
-void LoadErrors::failed(FailureKind kind, int code, const QString& host)
+void LoadErrors::loadFailed(FailureKind kind, int code, const QString& host)
 {
+    if (kind == FailureKind::Aborted || kind == FailureKind::None)
+        return;  // another load took its place, or ours was stopped
+    m_hang->stop();
     m_showsError = true;
     if (kind == FailureKind::ServerPage) {
         // The server's own page says what went wrong: shown as it was sent.
@@ -227,7 +196,9 @@ void LoadErrors::askToClearSite()
     connect(box, &QMessageBox::finished, this, [self, box, yes, host] {
         if (!self || box->clickedButton() != yes)
             return;
-        clearSiteCookies(self->m_profile, host, [self](int) {
+        if (!self->m_clearSite)
+            return;
+        self->m_clearSite(host, [self] {
             if (self)
                 self->retryNow();
         });

@@ -9,8 +9,6 @@
 
 class QTimer;
 class QWidget;
-class QWebEngineLoadingInfo;
-class QWebEngineProfile;
 
 namespace velmora {
 
@@ -25,8 +23,11 @@ class PageMessage;
 class LoadErrors : public QObject {
     Q_OBJECT
 public:
-    LoadErrors(QWidget* browser, PageMessage* message, QWebEngineProfile* profile, std::function<void()> reload,
-               std::function<void()> stop);
+    // Deletes the cookies the engine sends to a host, then calls done.
+    using ClearSite = std::function<void(const QString& host, std::function<void()> done)>;
+
+    LoadErrors(QWidget* browser, PageMessage* message, std::function<void()> reload, std::function<void()> stop,
+               ClearSite clearSite);
 
     // How long a top-level load may go without an answer (tests shorten it).
     static void setTimeLimitMs(int ms);
@@ -34,8 +35,14 @@ public:
 
     void setReload(std::function<void()> reload) { m_reload = std::move(reload); }
 
-    // Reports from the browser about the top-level document.
-    void loadingChanged(const QWebEngineLoadingInfo& info);
+    // Reports from the browser about the top-level document's load.
+    void loadStarted();
+    void loadStopped();
+    void loadSucceeded();
+    // Ended in an error; host: the one that failed (whose site the player may clear).
+    void loadFailed(FailureKind kind, int code, const QString& host);
+    // The engine's own error page loads after a failure: nothing new.
+    void errorPageLoaded() { m_showsError = true; }
     // A document came in its place: the page (or, errorPage, the engine's error page).
     void committed(bool errorPage);
 
@@ -47,8 +54,6 @@ public:
     int retries() const { return m_retries; }
 
 private:
-    void started();
-    void failed(FailureKind kind, int code, const QString& url);
     void showFailure();
     void showLoading();
     void hideMessage();
@@ -58,9 +63,9 @@ private:
 
     QWidget* m_browser;
     PageMessage* m_message;
-    QWebEngineProfile* m_profile;
     std::function<void()> m_reload;
     std::function<void()> m_stop;
+    ClearSite m_clearSite;
     QTimer* m_hang = nullptr;
     QTimer* m_retry = nullptr;
     FailureKind m_kind = FailureKind::None;

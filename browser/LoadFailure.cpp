@@ -61,6 +61,15 @@ QString failureReason(FailureKind kind, int code)
     return QString();
 }
 
+bool cookieSentTo(const QString& cookieDomain, const QString& host)
+{
+    QString domain = cookieDomain.toLower();
+    if (domain.startsWith(QLatin1Char('.')))
+        domain.remove(0, 1);
+    const QString h = host.toLower();
+    return !domain.isEmpty() && (h == domain || h.endsWith(QLatin1Char('.') + domain));
+}
+
 int retryDelayMs(int retriesSoFar)
 {
     static const int steps[] = {5000, 10000, 20000, 40000, 60000};

@@ -29,6 +29,10 @@ bool retriesByItself(FailureKind kind);
 // The one line saying why the page is not there, in the player's language.
 QString failureReason(FailureKind kind, int code);
 
+// True when a cookie of this domain is sent to host: its own, and those of
+// the domains above it (the cookies a 431 is cleared of).
+bool cookieSentTo(const QString& cookieDomain, const QString& host);
+
 // Waits before automatic retries: 5, 10, 20, 40, then every 60 seconds.
 int retryDelayMs(int retriesSoFar);
 

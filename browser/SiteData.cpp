@@ -51,15 +51,6 @@ void watchSiteCookies(QWebEngineProfile* profile)
     cookieList(profile);
 }
 
-bool cookieSentTo(const QString& cookieDomain, const QString& host)
-{
-    QString domain = cookieDomain.toLower();
-    if (domain.startsWith(QLatin1Char('.')))
-        domain.remove(0, 1);
-    const QString h = host.toLower();
-    return !domain.isEmpty() && (h == domain || h.endsWith(QLatin1Char('.') + domain));
-}
-
 void clearSiteCookies(QWebEngineProfile* profile, const QString& host, std::function<void(int removed)> done)
 {
     CookieList* list = cookieList(profile);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/LoadFailure.h"
+
 #include <QString>
 
 #include <functional>
@@ -12,10 +14,6 @@ namespace velmora {
 // found and deleted later (the engine lists cookies only by signals). Call
 // once the profile exists, before pages set cookies.
 void watchSiteCookies(QWebEngineProfile* profile);
-
-// True when a cookie of this domain is sent to host: its own, and those of
-// the domains above it.
-bool cookieSentTo(const QString& cookieDomain, const QString& host);
 
 // Deletes the cookies the profile sends to host, and calls done with their
 // number once the engine has removed them (or after a few seconds).

@@ -39,6 +39,38 @@ bool isErrorPage(const QString& url)
     return url.startsWith(QLatin1String("chrome-error:"));
 }
 
+FailureDomain domainOf(QWebEngineLoadingInfo::ErrorDomain domain)
+{
+    switch (domain) {
+    case QWebEngineLoadingInfo::NoErrorDomain: return FailureDomain::None;
+    case QWebEngineLoadingInfo::InternalErrorDomain: return FailureDomain::Internal;
+    case QWebEngineLoadingInfo::ConnectionErrorDomain: return FailureDomain::Connection;
+    case QWebEngineLoadingInfo::CertificateErrorDomain: return FailureDomain::Certificate;
+    case QWebEngineLoadingInfo::HttpErrorDomain: return FailureDomain::Http;
+    case QWebEngineLoadingInfo::HttpStatusCodeDomain: return FailureDomain::HttpStatus;
+    case QWebEngineLoadingInfo::DnsErrorDomain: return FailureDomain::Dns;
+    default: return FailureDomain::Other;
+    }
+}
+
+void reportLoading(LoadErrors* errors, const QWebEngineLoadingInfo& info)
+{
+    // The engine's own error page loads after the failure: nothing new.
+    if (info.isErrorPage() && info.status() != QWebEngineLoadingInfo::LoadFailedStatus) {
+        errors->errorPageLoaded();
+        return;
+    }
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus: errors->loadStarted(); return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus: errors->loadStopped(); return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus: errors->loadSucceeded(); return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        errors->loadFailed(classifyLoadFailure(domainOf(info.errorDomain()), info.errorCode(), info.isErrorPage()),
+                           info.errorCode(), info.url().host());
+        return;
+    }
+}
+
 }  // namespace
 
 void WebBrowser::registerSchemes()
@@ -75,7 +107,10 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
         this, [this] { Navigate(CurrentAddress()); }, [this] { Stop(); }, m_message);
     watchSiteCookies(BrowserProfile::shared());
     m_loadErrors = new LoadErrors(
-        this, m_message, BrowserProfile::shared(), [this] { Navigate(CurrentAddress()); }, [this] { Stop(); });
+        this, m_message, [this] { Navigate(CurrentAddress()); }, [this] { Stop(); },
+        [](const QString& host, std::function<void()> done) {
+        clearSiteCookies(BrowserProfile::shared(), host, [done](int) { done(); });
+        });
     attachPage(new BridgePage(BrowserProfile::shared(), this));
 }
 
@@ -147,6 +182,11 @@ void WebBrowser::SetReloadAction(std::function<void()> reload)
 bool WebBrowser::ShowsErrorPage() const
 {
     return m_loadErrors->showsError();
+}
+
+LoadErrors* WebBrowser::loadErrors() const
+{
+    return m_loadErrors;
 }
 
 // ---------------------------------------------------------------- operations
@@ -367,7 +407,7 @@ bool WebBrowser::acceptNavigation(const QUrl& url, int type, bool isMainFrame)
 
 void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
-    m_loadErrors->loadingChanged(info);
+    reportLoading(m_loadErrors, info);
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         m_busy = true;

@@ -83,10 +83,11 @@ public:
     // The page's alert, confirm, prompt and leave-page questions.
     PageDialogs* dialogs() const { return m_dialogs; }
 
+    // What the player is told of a load that failed or hangs, and its retries.
+    LoadErrors* loadErrors() const;
 #ifndef VELMORA_ENGINE_WEBKITGTK
     QWebEngineView* view() const { return m_view; }
     QWebEnginePage* page() const;
-    LoadErrors* loadErrors() const { return m_loadErrors; }
 #else
     // Everything of the engine's lives in the engine's own source file.
     struct Engine;

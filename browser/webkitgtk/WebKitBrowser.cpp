@@ -9,6 +9,7 @@
 #include "browser/BridgeScripts.h"
 #include "browser/BrowserProfile.h"
 #include "browser/FormEncoding.h"
+#include "browser/LoadErrors.h"
 #include "browser/LoadFailure.h"
 #include "browser/NavigationPlan.h"
 #include "browser/PageMessage.h"
@@ -84,6 +85,59 @@ FailureKind failureOf(const GError* error)
     return FailureKind::Network;
 }
 
+// Deletes the cookies the engine sends to host and calls done when the
+// engine is through (or after a few seconds).
+void clearSiteCookies(const QString& host, std::function<void()> done)
+{
+    struct Clearing {
+        QString host;
+        std::function<void()> done;
+        int pending = 1;  // the listing itself
+        bool finished = false;
+        void finish()
+        {
+            if (finished || !done)
+                return;
+            finished = true;
+            guard(done);
+        }
+        void settle(const std::shared_ptr<Clearing>& self)
+        {
+            if (--pending == 0)
+                self->finish();
+        }
+    };
+    auto clearing = std::make_shared<Clearing>(Clearing{host, std::move(done)});
+    QTimer::singleShot(5000, [clearing] { clearing->finish(); });
+    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(sharedWebContext());
+    WebKitCookieManager* manager = webkit_website_data_manager_get_cookie_manager(data);
+    using Holder = std::shared_ptr<Clearing>;
+    webkit_cookie_manager_get_all_cookies(
+        manager, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer user) {
+        std::unique_ptr<Holder> holder(static_cast<Holder*>(user));
+        auto* cookies = WEBKIT_COOKIE_MANAGER(source);
+        GList* all = webkit_cookie_manager_get_all_cookies_finish(cookies, result, nullptr);
+        for (GList* item = all; item; item = item->next) {
+            auto* cookie = static_cast<SoupCookie*>(item->data);
+            if (!cookieSentTo(fromUtf8(soup_cookie_get_domain(cookie)), (*holder)->host))
+                continue;
+            ++(*holder)->pending;
+            webkit_cookie_manager_delete_cookie(
+                cookies, cookie, nullptr,
+                [](GObject* source, GAsyncResult* result, gpointer user) {
+                std::unique_ptr<Holder> one(static_cast<Holder*>(user));
+                webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+                (*one)->settle(*one);
+                },
+                new Holder(*holder));
+        }
+        g_list_free_full(all, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+        (*holder)->settle(*holder);
+        },
+        new Holder(clearing));
+}
+
 // Fields of /proc/<pid>/stat after the command's name, from the state (field 3) on.
 QList<QByteArray> statFields(qint64 pid)
 {
@@ -134,6 +188,7 @@ struct WebBrowser::Engine {
     WebKitWebView* view = nullptr;
     GtkEmbed* embed = nullptr;
     PageMessage* message = nullptr;
+    LoadErrors* loadErrors = nullptr;
     QString requested;         // the address our last load asked for
     QString current;           // the top document's address, as the windows know it
     bool formHop = false;      // our POST's own form document is loading
@@ -141,9 +196,6 @@ struct WebBrowser::Engine {
     QString decidedStart;      // a start-game navigation the windows let go on
     bool allowPowers = false;
     bool fullScreen = false;
-    int retries = 0;
-    QTimer retry;
-    std::function<void()> reload;
     struct ReportedForm {
         QString url;  // as the page's script wrote the form's address
         NavigationRequest request;
@@ -156,6 +208,7 @@ struct WebBrowser::Engine {
     quint64 processStarted = 0;
     mutable qint64 processId = 0;
     bool loadAborted = false;
+    bool loadHasFailed = false;  // the client's message says why
     // When the player last pressed a button or a key on the page.
     qint64 lastInputAt = -1;
 
@@ -401,11 +454,14 @@ struct WebBrowser::Engine {
         case WEBKIT_LOAD_STARTED:
             owner->m_busy = true;
             loadAborted = false;
+            loadHasFailed = false;
             owner->m_recovery->loadStarted();
             if (uri.startsWith(QLatin1String("client:")) && startGameCancelled(uri)) {
                 cancelledStart = uri;
                 webkit_web_view_stop_loading(view);
+                return;
             }
+            loadErrors->loadStarted();
             return;
         case WEBKIT_LOAD_REDIRECTED:
             return;
@@ -417,7 +473,7 @@ struct WebBrowser::Engine {
             if (formHop)
                 return;
             current = uri;
-            message->hide(owner);
+            loadErrors->committed(false);
             owner->m_dialogs->pageChanged();
             takeFocusIfFree();
             owner->raiseNavigateComplete(uri);
@@ -429,11 +485,16 @@ struct WebBrowser::Engine {
             owner->m_busy = false;
             owner->m_operations->releaseBlankHold();
             // Before the handlers run: what they load is a load of its own.
-            if (loadAborted)
+            if (loadAborted) {
                 owner->m_recovery->loadStopped();
-            else
+                loadErrors->loadStopped();
+            } else {
                 owner->m_recovery->loadFinished(true);
+                if (!loadHasFailed)
+                    judgeAnswer(uri);
+            }
             loadAborted = false;
+            loadHasFailed = false;
             if (!cancelledStart.isEmpty() && uri == cancelledStart) {
                 cancelledStart.clear();
                 return;
@@ -459,6 +520,51 @@ struct WebBrowser::Engine {
             embed->setFocus(Qt::OtherFocusReason);
     }
 
+    // The engine shows a server's error answer as any page: one without a
+    // page of its own (or a 431, whose page cannot help) gets the client's
+    // message, as a failed load does.
+    void judgeAnswer(const QString& uri)
+    {
+        WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+        WebKitURIResponse* answer = resource ? webkit_web_resource_get_response(resource) : nullptr;
+        const int status = answer ? int(webkit_uri_response_get_status_code(answer)) : 0;
+        const QString host = QUrl(uri).host();
+        if (status < 400) {
+            loadErrors->loadSucceeded();
+            return;
+        }
+        if (classifyLoadFailure(FailureDomain::HttpStatus, status, false) == FailureKind::TooMuchStored) {
+            loadErrors->loadFailed(FailureKind::TooMuchStored, status, host);
+            return;
+        }
+        // An error before the windows hear of the page (the launcher leaves
+        // a server's own error page as it was sent); whether it has a page
+        // of its own comes later.
+        loadErrors->errorPageLoaded();
+        struct Pending {
+            QPointer<WebBrowser> owner;
+            int status;
+            QString host;
+        };
+        webkit_web_resource_get_data(
+            resource, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer user) {
+            std::unique_ptr<Pending> pending(static_cast<Pending*>(user));
+            gsize size = 0;
+            guchar* body = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &size, nullptr);
+            // An empty answer comes as a lone NUL.
+            const bool ownPage =
+                body && !QByteArray(reinterpret_cast<const char*>(body), qsizetype(size)).replace('\0', "").trimmed().isEmpty();
+            g_free(body);
+            if (!pending->owner)
+                return;
+            pending->owner->m_engine->loadErrors->loadFailed(
+                classifyLoadFailure(FailureDomain::HttpStatus, pending->status, !ownPage), pending->status,
+                pending->host);
+            },
+            new Pending{owner, status, host});
+    }
+
     bool onFailure(const QString& uri, FailureKind kind, int code)
     {
         // Our form's POST ended without a page of its own (an answer with no
@@ -468,21 +574,9 @@ struct WebBrowser::Engine {
             loadAborted = true;
         if (kind == FailureKind::Aborted || kind == FailureKind::None)
             return false;
-        message->show(owner, failureReason(kind, code), [this] { reloadPage(); });
-        if (retriesByItself(kind)) {
-            retry.start(retryDelayMs(retries++));
-        }
+        loadHasFailed = true;
+        loadErrors->loadFailed(kind, code, QUrl(uri).host());
         return true;  // the client's message instead of the engine's page
-    }
-
-    void reloadPage()
-    {
-        retry.stop();
-        message->hide(owner);
-        if (reload)
-            reload();
-        else if (!requested.isEmpty())
-            owner->Navigate(requested);
     }
 
     bool onDialog(WebKitScriptDialog* dialog)
@@ -585,14 +679,14 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent), m_engine(new Engine)
     e.embed = new GtkEmbed(GTK_WIDGET(e.view), this);
     layout->addWidget(e.embed);
     setFocusProxy(e.embed);
-    e.message = new PageMessage(e.embed);
+    e.message = new PageMessage(this);
+    e.loadErrors = new LoadErrors(
+        this, e.message, [this] { Navigate(CurrentAddress()); }, [this] { Stop(); }, clearSiteCookies);
     m_operations = new PageOperations(this);
     m_dialogs = new PageDialogs(this);
     // A plain navigation: a page that was the answer to a POST comes back by GET.
     m_recovery = new PageRecovery(
         this, [this] { Navigate(CurrentAddress()); }, [this] { Stop(); }, e.message);
-    e.retry.setSingleShot(true);
-    QObject::connect(&e.retry, &QTimer::timeout, this, [this] { m_engine->reloadPage(); });
 }
 
 QWidget* browserOfView(WebKitWebView* view)
@@ -644,12 +738,17 @@ void WebBrowser::FocusPage()
 
 void WebBrowser::SetReloadAction(std::function<void()> reload)
 {
-    m_engine->reload = std::move(reload);
+    m_engine->loadErrors->setReload(std::move(reload));
 }
 
 bool WebBrowser::ShowsErrorPage() const
 {
-    return m_engine->message->shown(this);
+    return m_engine->loadErrors->showsError();
+}
+
+LoadErrors* WebBrowser::loadErrors() const
+{
+    return m_engine->loadErrors;
 }
 
 void WebBrowser::Navigate(const QString& url)

@@ -16,8 +16,10 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#ifndef VELMORA_ENGINE_WEBKITGTK
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -217,13 +219,18 @@ TEST_F(LoadFailures, SelfSignedCertificateIsRejectedAndTheMessageSaysNotSecure)
     ASSERT_TRUE(tls.start(VELMORA_FIXTURE_PAGES, {"--tls-cert", cert, "--tls-key", key}));
     ASSERT_TRUE(startClientOnLoginPage(73));
     WebBrowser* browser = launcher()->WebBrowser1;
+#ifndef VELMORA_ENGINE_WEBKITGTK
     int doubted = 0;
     QObject::connect(browser->page(), &QWebEnginePage::certificateError,
                      [&](const QWebEngineCertificateError&) { ++doubted; });
+#endif
     browser->Navigate(tls.url("login.html?ch=73"));
     ASSERT_TRUE(waitUntil([&] { return browser->loadErrors()->messageText().contains("不安全"); }, 60000))
         << browser->loadErrors()->messageText().toStdString();
+    EXPECT_EQ(browser->loadErrors()->failure(), velmora::FailureKind::Insecure);
+#ifndef VELMORA_ENGINE_WEBKITGTK
     EXPECT_GE(doubted, 1);
+#endif
     // Rejected: no request went over the connection.
     EXPECT_TRUE(tls.requests().isEmpty());
     tls.stop();
@@ -264,10 +271,16 @@ TEST_P(CookieBombed, ClearsThatHostOnlyAfterAskingAndThePageComesBack)
     ASSERT_TRUE(startClientOnLoginPage(73));
     WebBrowser* browser = launcher()->WebBrowser1;
     const QString otherHost = QStringLiteral("http://localhost:%1/").arg(server().port());
-    browser->Navigate(otherHost + "cookie?value=keep");
-    ASSERT_TRUE(waitUntil([&] { return browser->LocationURL().contains("localhost") && !browser->Busy(); }, 60000));
-    browser->Navigate(server().url("bomb?n=10"));
-    ASSERT_TRUE(waitUntil([&] { return browser->LocationURL().contains("bomb") && !browser->Busy(); }, 60000));
+    // Loaded when the server has been asked and the load is over (an engine
+    // may name the address asked for before its load even starts).
+    const auto load = [&](const QString& address, const QString& path) {
+        server().clearLog();
+        browser->Navigate(address);
+        return !server().waitForRequest(path, 60000).isEmpty() &&
+               waitUntil([&] { return browser->LocationURL().contains(path) && !browser->Busy(); }, 60000);
+    };
+    ASSERT_TRUE(load(otherHost + "cookie?value=keep", "/cookie"));
+    ASSERT_TRUE(load(server().url("bomb?n=10"), "/bomb"));
 
     server().clearLog();
     QString path = QStringLiteral("/login.html");

@@ -189,7 +189,8 @@ TEST_F(PageEmbedding, TheClientsWordsOverThePageAreSeenAboveIt)
     QFrame* message = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            message = browser->findChild<QFrame*>(QStringLiteral("PageMessage"));
+            // Beside the page, not in it: it stays up while the page is hidden.
+            message = browser->window()->findChild<QFrame*>(QStringLiteral("PageMessage"));
             return message && message->isVisible();
         },
         30000));

@@ -2,7 +2,6 @@
 // values are those Qt WebEngine 6.4 gave against the fixture server), and
 // which stored cookies a site's clearing takes.
 #include "browser/LoadFailure.h"
-#include "browser/SiteData.h"
 
 #include <gtest/gtest.h>
 
