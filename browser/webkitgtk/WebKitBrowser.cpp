@@ -138,6 +138,25 @@ void clearSiteCookies(const QString& host, std::function<void()> done)
         new Holder(clearing));
 }
 
+// The game page's powers as the engine's settings have them: the whole
+// screen, and writing the clipboard (the asynchronous API, and the copy
+// command from a script). Pages made after a change get it.
+void applyPowers(WebKitSettings* settings, bool on)
+{
+    webkit_settings_set_enable_fullscreen(settings, on);
+    webkit_settings_set_javascript_can_access_clipboard(settings, on);
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (qstrcmp(webkit_feature_get_identifier(feature), "AsyncClipboardAPI") == 0)
+            webkit_settings_set_feature_enabled(settings, feature, on);
+        // Never a page's reading of the clipboard without the player's paste.
+        if (qstrcmp(webkit_feature_get_identifier(feature), "DOMPasteAllowed") == 0)
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+    webkit_feature_list_unref(features);
+}
+
 // Fields of /proc/<pid>/stat after the command's name, from the state (field 3) on.
 QList<QByteArray> statFields(qint64 pid)
 {
@@ -247,9 +266,14 @@ struct WebBrowser::Engine {
     {
         return TRUE;  // the windows have menus of their own
     }
-    static gboolean permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer)
+    static gboolean permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self)
     {
-        webkit_permission_request_deny(request);
+        // The game page may hold the pointer (Esc lets it go); nothing else is
+        // granted, reading the clipboard least of all.
+        if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request) && static_cast<Engine*>(self)->allowPowers)
+            webkit_permission_request_allow(request);
+        else
+            webkit_permission_request_deny(request);
         return TRUE;
     }
     static gboolean enterFullScreen(WebKitWebView*, gpointer self)
@@ -655,7 +679,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent), m_engine(new Engine)
     WebKitSettings* settings = webkit_web_view_get_settings(e.view);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_enable_fullscreen(settings, TRUE);
+    applyPowers(settings, false);
     if (g_drawInSoftware)
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(e.view, "decide-policy", G_CALLBACK(Engine::decidePolicy), m_engine);
@@ -908,6 +932,7 @@ void WebBrowser::TrustNewWindows()
 void WebBrowser::AllowGamePowers(bool on)
 {
     m_engine->allowPowers = on;
+    applyPowers(webkit_web_view_get_settings(m_engine->view), on);
 }
 
 bool WebBrowser::FullScreen() const

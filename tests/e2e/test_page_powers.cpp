@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -241,6 +242,21 @@ TEST_F(Downloads, AFolderThatCannotBeWrittenIsSaidSo)
         << noticeText(gamePage()).toStdString();
 }
 
+// The clipboard as another program of the desktop reads it (the engine's
+// toolkit may not be the one this program asks through). The owner answers
+// from the event loop, which runs meanwhile.
+QString clipboardText()
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    if (!waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 10000)) {
+        xclip.kill();
+        xclip.waitForFinished();
+        return QString();
+    }
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
 QRect screenRect()
 {
     return QGuiApplication::primaryScreen()->geometry();
@@ -297,12 +313,12 @@ TEST_F(PagePowers, ClipboardWritesOnAClickButNoReading)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     ASSERT_TRUE(runOnClick(gamePage(), "navigator.clipboard.writeText('velmora-written')"));
-    EXPECT_TRUE(waitUntil([&] { return clipboard->text() == "velmora-written"; })) << clipboard->text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return clipboardText() == "velmora-written"; })) << clipboardText().toStdString();
 
     ASSERT_TRUE(runOnClick(gamePage(),
                            "var t = document.createElement('textarea'); t.value = 'velmora-copied';"
                            " document.body.appendChild(t); t.select(); document.execCommand('copy');"));
-    EXPECT_TRUE(waitUntil([&] { return clipboard->text() == "velmora-copied"; })) << clipboard->text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return clipboardText() == "velmora-copied"; })) << clipboardText().toStdString();
 
     clipboard->setText(QStringLiteral("the player's secret"));
     ASSERT_TRUE(runOnClick(gamePage(),
@@ -346,16 +362,19 @@ TEST_F(LauncherPage, GetsNoneOfTheGamePagesPowers)
     velmora::WebBrowser* login = launcher()->WebBrowser1;
     const QRect before = launcher()->geometry();
     QGuiApplication::clipboard()->setText(QStringLiteral("unchanged"));
-    EXPECT_EQ(script(login, "String(document.fullscreenEnabled)"), "false");
+    // Refused, or not even offered.
+    EXPECT_EQ(script(login, "String(!!document.fullscreenEnabled)"), "false");
     ASSERT_TRUE(
         runOnClick(login,
                    "window.__asked = {};"
                    " document.addEventListener('pointerlockerror', function () {"
                    "   window.__asked.lock = 'refused'; });"
                    " document.body.requestPointerLock();"
-                   " document.documentElement.requestFullscreen().then(function () {"
+                   " (document.documentElement.requestFullscreen ? document.documentElement.requestFullscreen()"
+                   "  : Promise.reject(new Error('no full screen'))).then(function () {"
                    "   window.__asked.screen = 'granted'; }, function () { window.__asked.screen = 'refused'; });"
-                   " navigator.clipboard.writeText('from the launcher').then(function () {"
+                   " (navigator.clipboard ? navigator.clipboard.writeText('from the launcher')"
+                   "  : Promise.reject(new Error('no clipboard'))).then(function () {"
                    "   window.__asked.write = 'granted'; }, function () { window.__asked.write = 'refused'; });"));
     EXPECT_TRUE(waitUntil([&] {
         return script(login, "[window.__asked.screen, window.__asked.write, window.__asked.lock].join()") ==
@@ -363,7 +382,7 @@ TEST_F(LauncherPage, GetsNoneOfTheGamePagesPowers)
     })) << script(login, "JSON.stringify(window.__asked)").toStdString();
     EXPECT_EQ(script(login, "String(document.pointerLockElement)"), "null");
     EXPECT_EQ(launcher()->geometry(), before);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "unchanged");
+    EXPECT_EQ(clipboardText(), "unchanged");
 
     // window.close() asks nothing there: its report has come and gone by the
     // time the page answers the next script.
