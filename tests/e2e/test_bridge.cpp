@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -46,15 +45,15 @@ protected:
 };
 
 class Bridge : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         server().clearLog();
         for (const char* scheme : {"client", "http", "https", "file"})
             QDesktopServices::setUrlHandler(scheme, &opened, "open");
-        startClient();
-        ASSERT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL().contains("login.html"); }));
-        ASSERT_TRUE(waitUntil([] { return !launcher()->WebBrowser1->Busy(); }));
+        // The login page first: on WebKitGTK a load asked for while a new
+        // client's first pages are still being set up can end on an empty page.
+        ASSERT_TRUE(startClientOnLoginPage(73));
     }
     void TearDown() override
     {
@@ -71,7 +70,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] {
             return launcher()->WebBrowser1->LocationURL() == server().url(page) && !launcher()->WebBrowser1->Busy() &&
                    evaluate(launcher()->WebBrowser1, "document.readyState").toString() == "complete";
-        }));
+        })) << launcher()->WebBrowser1->LocationURL().toStdString();
+        // And the game window's page is up, as it is long before a player has logged in.
+        ASSERT_TRUE(waitUntil([] { return game()->WebBrowser1->PageProcessId() != 0 && !game()->WebBrowser1->Busy(); }));
     }
 
     static QString run(const QString& script) { return evaluate(launcher()->WebBrowser1, script).toString(); }
@@ -111,8 +112,7 @@ TEST_F(Bridge, FormBodiesAreRebuiltByEnctypeAndCharset)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
         stopClient();
-        server().clearLog();
-        startClient();
+        ASSERT_TRUE(startClientOnLoginPage(73));
         open(c.page);
         run(QString::fromLatin1(c.submit) + "; 'ok'");
         const QJsonObject request = server().waitForRequest(c.path);
@@ -134,31 +134,39 @@ TEST_F(Bridge, FormBodiesAreRebuiltByEnctypeAndCharset)
     }
 }
 
-TEST_F(Bridge, LinkClicksAndScriptAssignmentsAreReportedRaw)
+// A start-game navigation the page starts itself reaches the windows with its
+// address as the page wrote it, and the game gets a GET.
+void expectReportedRaw(Bridge& test, const char* start)
 {
-    for (const char* start : {"document.getElementById('clientlink').click()",
-                              "location.href = 'client://loadgame|http://127.0.0.1:PORT/game?from=script'"}) {
-        stopClient();
-        server().clearLog();
-        startClient();
-        open("bridge.html");
-        QString script = QString::fromLatin1(start);
-        script.replace("PORT", QString::number(server().port()));
-        QString seen;
-        auto previous = launcher()->WebBrowser1->OnBeforeNavigate2;
-        launcher()->WebBrowser1->OnBeforeNavigate2 =
-            [&](velmora::WebBrowser* s, velmora::NavigationRequest& request, bool& cancel) {
-            if (request.url.startsWith("client:"))
-                seen = request.url;
-            previous(s, request, cancel);
-        };
-        run(script + "; 'ok'");
-        const QJsonObject request = server().waitForRequest("/game?from=");
-        ASSERT_FALSE(request.isEmpty()) << start;
-        EXPECT_EQ(request["method"].toString(), "GET");
-        EXPECT_TRUE(seen.startsWith("client://loadgame|http://127.0.0.1:")) << seen.toStdString();
-        EXPECT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL() == "about:blank"; }));
-    }
+    test.open("bridge.html");
+    QString script = QString::fromLatin1(start);
+    script.replace("PORT", QString::number(server().port()));
+    QString seen;
+    auto previous = launcher()->WebBrowser1->OnBeforeNavigate2;
+    launcher()->WebBrowser1->OnBeforeNavigate2 =
+        [&](velmora::WebBrowser* s, velmora::NavigationRequest& request, bool& cancel) {
+        if (request.url.startsWith("client:"))
+            seen = request.url;
+        previous(s, request, cancel);
+    };
+    Bridge::run(script + "; 'ok'");
+    const QJsonObject request = server().waitForRequest("/game?from=");
+    ASSERT_FALSE(request.isEmpty()) << start;
+    EXPECT_EQ(request["method"].toString(), "GET");
+    EXPECT_TRUE(seen.startsWith("client://loadgame|http://127.0.0.1:")) << seen.toStdString();
+    EXPECT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL() == "about:blank"; }));
+}
+
+TEST_F(Bridge, LinkClicksAreReportedRaw)
+{
+    expectReportedRaw(*this, "document.getElementById('clientlink').click()");
+}
+
+// Not on WebKitGTK, whose address parser refuses such an address from a
+// script (Channel17.OnWebKitGTKAStartGameAddressSetByScript...).
+TEST_F(Bridge, ScriptAssignmentsAreReportedRaw)
+{
+    expectReportedRaw(*this, "location.href = 'client://loadgame|http://127.0.0.1:PORT/game?from=script'");
 }
 
 TEST_F(Bridge, APageCannotForgeAReport)
@@ -234,8 +242,7 @@ TEST_F(Bridge, CrossOriginFrameAndMetaRefreshDoNotLeakTheScheme)
     for (const char* page : {"bridge_refresh.html", "bridge_xframe.html"}) {
         SCOPED_TRACE(page);
         stopClient();
-        server().clearLog();
-        startClient();
+        ASSERT_TRUE(startClientOnLoginPage(73));
         launcher()->WebBrowser1->Navigate(server().url(page));
         ASSERT_FALSE(server().waitForRequest(QStringLiteral("/") + page).isEmpty());
         if (QString(page) == "bridge_xframe.html") {
@@ -247,9 +254,7 @@ TEST_F(Bridge, CrossOriginFrameAndMetaRefreshDoNotLeakTheScheme)
                                        "return Math.round(r.left)+','+Math.round(r.top);})()")
                                        .split(',');
             ASSERT_EQ(at.size(), 2);
-            QWidget* surface = launcher()->WebBrowser1->view()->focusProxy();
-            ASSERT_NE(surface, nullptr);
-            QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(at[0].toInt() + 14, at[1].toInt() + 16));
+            clickInPage(launcher()->WebBrowser1, QPoint(at[0].toInt() + 14, at[1].toInt() + 16));
         }
         ASSERT_TRUE(waitUntil([] { return !launcher()->WebBrowser1->Busy(); }));
         run("'settled'");

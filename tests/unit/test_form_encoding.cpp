@@ -86,8 +86,16 @@ TEST(PostFormDocument, SaysWhetherTheFormSendsTheSameBody)
         {"a=1&b=&c", "application/x-www-form-urlencoded", false, "UTF-8"},  // "c" alone comes back as "c="
         {"t=a%20b", "application/x-www-form-urlencoded", false, "UTF-8"},  // a form writes the blank as "+"
         {"user=me\r\npass=x y\r\n", "text/plain", true, "UTF-8"},
-        {"--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--b--\r\n", "multipart/form-data; boundary=b",
-         false, "UTF-8"},
+        // Text fields of a multipart body: the engine's own boundary, the same body.
+        {"--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--b\r\nContent-Disposition: form-data; "
+         "name=\"q%22\"\r\n\r\nx\r\ny\r\n--b--\r\n",
+         "multipart/form-data; boundary=b", true, "UTF-8"},
+        // A file cannot go out through a hidden field.
+        {"--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\nContent-Type: text/plain\r\n\r\n1"
+         "\r\n--b--\r\n",
+         "multipart/form-data; boundary=b", false, "UTF-8"},
+        {"--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1", "multipart/form-data; boundary=b", false,
+         "UTF-8"},  // cut short
         {"", "application/x-www-form-urlencoded", true, "UTF-8"},
     };
     for (const Case& c : cases) {
