@@ -90,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Storm{"location.href", QStringLiteral("storm_href.html?n=1000"), QStringLiteral("GET")},
                       Storm{"form submission", QStringLiteral("storm_href.html?n=1000&by=form"),
                             QStringLiteral("POST")},
-                      Storm{"200 frames", QStringLiteral("storm_frames.html?n=200"), QStringLiteral("GET")}),
+                      Storm{"200 frames", QStringLiteral("storm_frames.html?n=200"), QStringLiteral("GET")},
+                      Storm{"200 frames by link", QStringLiteral("storm_frames.html?n=200&by=link"),
+                            QStringLiteral("GET")}),
     [](const ::testing::TestParamInfo<Storm>& info) {
     QString name = QString::fromLatin1(info.param.name);
     name.replace(QLatin1Char('.'), QString()).replace(QLatin1Char(' '), QString());
@@ -136,21 +138,38 @@ TEST_F(PageFlood, NewWindowsWithoutAClickNeverReachTheDesktopAndAClickOpensOnlyA
 
 int g_pageMessages = 0;
 
-TEST_F(PageFlood, ConsoleMessagesOfAPageInALoopStopAfterTheFirstFew)
+// How many messages of a page that floods its console reach the log, once the
+// page has gone on past its loop.
+int floodMessagesLogged()
 {
     g_pageMessages = 0;
     const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString&) {
-            if (context.category && QByteArray(context.category) == "js")
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            if ((context.category && QByteArray(context.category) == "js") || text.contains(QLatin1String("flood ")))
                 ++g_pageMessages;
         });
     evaluate(launcher()->WebBrowser1,
              "for (var i = 0; i < 5000; ++i) console.error('flood ' + i); fetch('/console-done'); 'ok'");
-    ASSERT_FALSE(server().waitForRequest("/console-done").isEmpty());
-    evaluate(launcher()->WebBrowser1, "'settled'");
+    const bool done = !server().waitForRequest("/console-done").isEmpty();
+    const bool alive = evaluate(launcher()->WebBrowser1, "'settled'").toString() == QLatin1String("settled");
     qInstallMessageHandler(previous);
-    EXPECT_GT(g_pageMessages, 0) << "the first few are kept";
-    EXPECT_LE(g_pageMessages, velmora::ConsoleLimit::kPerPage);
+    return done && alive ? g_pageMessages : -1;
 }
+
+TEST_F(PageFlood, ConsoleMessagesOfAPageInALoopStopAfterTheFirstFew)
+{
+    const int logged = floodMessagesLogged();
+    EXPECT_GT(logged, 0) << "the first few are kept";
+    EXPECT_LE(logged, velmora::ConsoleLimit::kPerPage);
+}
+
+#ifdef VELMORA_ENGINE_WEBKITGTK
+// WebKitGTK hands the client none of a page's console messages: a page that
+// floods its console reaches no log, and the client goes on.
+TEST_F(PageFlood, OnWebKitGTKConsoleMessagesNeverReachTheLogTheEngineHandsOverNone)
+{
+    EXPECT_EQ(floodMessagesLogged(), 0);
+}
+#endif
 
 }  // namespace
