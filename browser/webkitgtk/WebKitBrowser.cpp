@@ -210,6 +210,10 @@ struct WebBrowser::Engine {
     LoadErrors* loadErrors = nullptr;
     QString requested;         // the address our last load asked for
     QString current;           // the top document's address, as the windows know it
+    // The address of the document shown: the engine names the one asked for
+    // as soon as a load is asked for, long before it replaces anything.
+    QString shown;
+    bool inOwnLoad = false;    // the engine is being asked for a load of ours
     bool formHop = false;      // our POST's own form document is loading
     QString cancelledStart;    // a start-game load the windows cancelled
     QString decidedStart;      // a start-game navigation the windows let go on
@@ -249,6 +253,14 @@ struct WebBrowser::Engine {
     {
         // Never accepted: the page is refused and the player is told why.
         return static_cast<Engine*>(self)->onFailure(fromUtf8(uri), FailureKind::Insecure, 0);
+    }
+    static void uriChanged(GObject*, GParamSpec*, gpointer self)
+    {
+        // A page's own change of address within its document (history,
+        // fragments); a new document's address counts once it commits.
+        auto* engine = static_cast<Engine*>(self);
+        if (!engine->inOwnLoad && !engine->owner->m_busy)
+            engine->shown = fromUtf8(webkit_web_view_get_uri(engine->view));
     }
     static void titleChanged(GObject*, GParamSpec*, gpointer self)
     {
@@ -494,9 +506,12 @@ struct WebBrowser::Engine {
                 return;
             if (uri == QLatin1String("about:blank"))
                 owner->m_operations->releaseBlankHold();
-            if (formHop)
+            // Our POST's own form page is no page of the windows'.
+            if (formHop && uri == QLatin1String("about:blank"))
                 return;
+            formHop = false;
             current = uri;
+            shown = uri;
             loadErrors->committed(false);
             owner->m_dialogs->pageChanged();
             takeFocusIfFree();
@@ -599,6 +614,7 @@ struct WebBrowser::Engine {
         if (kind == FailureKind::Aborted || kind == FailureKind::None)
             return false;
         loadHasFailed = true;
+        shown = uri;  // as the engine's error page would have it
         loadErrors->loadFailed(kind, code, QUrl(uri).host());
         return true;  // the client's message instead of the engine's page
     }
@@ -687,6 +703,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent), m_engine(new Engine)
     g_signal_connect(e.view, "load-failed", G_CALLBACK(Engine::loadFailed), m_engine);
     g_signal_connect(e.view, "load-failed-with-tls-errors", G_CALLBACK(Engine::tlsFailed), m_engine);
     g_signal_connect(e.view, "notify::title", G_CALLBACK(Engine::titleChanged), m_engine);
+    g_signal_connect(e.view, "notify::uri", G_CALLBACK(Engine::uriChanged), m_engine);
     g_signal_connect(e.view, "script-dialog", G_CALLBACK(Engine::scriptDialog), m_engine);
     g_signal_connect(e.view, "context-menu", G_CALLBACK(Engine::contextMenu), m_engine);
     g_signal_connect(e.view, "permission-request", G_CALLBACK(Engine::permission), m_engine);
@@ -836,8 +853,14 @@ void WebBrowser::startNavigation(NavigationRequest request)
             const bool inFrame = found && jsc_value_is_boolean(found) && jsc_value_to_boolean(found);
             if (found)
                 g_object_unref(found);
-            if (!inFrame)
-                webkit_web_view_load_uri(WEBKIT_WEB_VIEW(source), url->toString(QUrl::FullyEncoded).toUtf8().constData());
+            if (!inFrame) {
+                auto* view = WEBKIT_WEB_VIEW(source);
+                if (auto* self = static_cast<WebBrowser*>(browserOfView(view)))
+                    self->m_engine->inOwnLoad = true;
+                webkit_web_view_load_uri(view, url->toString(QUrl::FullyEncoded).toUtf8().constData());
+                if (auto* self = static_cast<WebBrowser*>(browserOfView(view)))
+                    self->m_engine->inOwnLoad = false;
+            }
             },
             target);
         return;
@@ -851,7 +874,9 @@ void WebBrowser::startNavigation(NavigationRequest request)
             qInfo("velmora: the POST body is sent as a form would send it, not byte for byte");
         e.formHop = true;
         m_announced.announce(QUrl(QStringLiteral("about:blank")), now);
+        e.inOwnLoad = true;
         webkit_web_view_load_html(e.view, document.html.toUtf8().constData(), "about:blank");
+        e.inOwnLoad = false;
         return;
     }
     const QString shown = LocationURL();
@@ -864,7 +889,9 @@ void WebBrowser::startNavigation(NavigationRequest request)
         return;
     }
     if (plan.headers.isEmpty()) {
+        e.inOwnLoad = true;
         webkit_web_view_load_uri(e.view, address.constData());
+        e.inOwnLoad = false;
         return;
     }
     WebKitURIRequest* uriRequest = webkit_uri_request_new(address.constData());
@@ -872,7 +899,9 @@ void WebBrowser::startNavigation(NavigationRequest request)
         for (const auto& [name, value] : plan.headers)
             soup_message_headers_replace(headers, name.constData(), value.constData());
     }
+    e.inOwnLoad = true;
     webkit_web_view_load_request(e.view, uriRequest);
+    e.inOwnLoad = false;
     g_object_unref(uriRequest);
 }
 
@@ -883,7 +912,7 @@ void WebBrowser::Stop()
 
 QString WebBrowser::LocationURL() const
 {
-    return fromUtf8(webkit_web_view_get_uri(m_engine->view));
+    return m_engine->shown;
 }
 
 QString WebBrowser::CurrentAddress() const

@@ -168,6 +168,41 @@ TEST_F(LoadFailures, HungGameServerShowsLoadingThenTheErrorAfterTheLimit)
     EXPECT_EQ(errors->failure(), velmora::FailureKind::TimedOut);
 }
 
+// A game page that came is no hang, however long its pictures take: the
+// limit is on the answer, not on the whole load.
+TEST_F(LoadFailures, AHandedOnGamePageThatCameIsNoHangWhileItsPartsStillLoad)
+{
+    LoadErrors::setTimeLimitMs(3000);
+    ASSERT_TRUE(startClientOnLoginPage(73));
+    submitForm(launcher()->WebBrowser1, "client://loadgame|" + server().url("slow_part.html"),
+               {{QStringLiteral("user"), QStringLiteral("玩家")}});
+    ASSERT_TRUE(waitUntil([] { return game() && game()->isVisible(); }, 60000));
+    WebBrowser* page = game()->WebBrowser1;
+    // The page's own timer, well past the limit.
+    ASSERT_TRUE(waitUntil(
+        [&] { return pageScript(page, "(document.getElementById('state') || {}).textContent") == "waited"; }, 60000));
+    EXPECT_TRUE(page->Busy()) << "the part that never comes is still awaited";
+    EXPECT_FALSE(page->loadErrors()->messageShown()) << page->loadErrors()->messageText().toStdString();
+    EXPECT_EQ(page->loadErrors()->failure(), velmora::FailureKind::None);
+}
+
+// The address the windows read is the shown page's until the next page comes
+// (their refresh and their checks go by it), not the one asked for.
+TEST_F(LoadFailures, TheAddressIsTheShownPagesUntilTheNextOneComes)
+{
+    ASSERT_TRUE(startClientOnLoginPage(73));
+    WebBrowser* browser = launcher()->WebBrowser1;
+    const QString login = browser->LocationURL();
+    browser->Navigate(server().url("slow?s=600"));
+    EXPECT_EQ(browser->LocationURL(), login);
+    ASSERT_FALSE(server().waitForRequest("/slow", 60000).isEmpty());
+    EXPECT_TRUE(browser->Busy());
+    EXPECT_EQ(browser->LocationURL(), login);
+    browser->Navigate(server().url("echo?after=slow"));
+    EXPECT_TRUE(waitUntil([&] { return browser->LocationURL() == server().url("echo?after=slow"); }, 60000))
+        << browser->LocationURL().toStdString();
+}
+
 struct Unreachable {
     const char* name;
     std::function<QString()> address;
