@@ -51,28 +51,13 @@ std::unique_ptr<QTemporaryDir>& runCopy()
 // Makes the profile's folders usable before the engine opens them.
 void prepareStorage(QWebEngineProfile* profile)
 {
-    namespace storage = profile_storage;
-    const QString folder = profile->persistentStoragePath();
-    if (storage::writable(folder)) {
-        const QString setAside = storage::setAsideDamagedCookies(folder);
-        if (!setAside.isEmpty())
-            qWarning("velmora: the profile's cookie database was damaged; kept as %s", qPrintable(setAside));
+    profile_storage::PreparedFolder prepared = profile_storage::prepareFolder(profile->persistentStoragePath());
+    if (!prepared.run)
         return;
-    }
-    auto copy =
-        std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("velmora-profile-XXXXXX")));
-    if (!copy->isValid())
-        return;  // nowhere to put it: the engine runs on the folder as it is
-    const QString data = copy->filePath(QStringLiteral("data"));
-    if (!QDir().mkpath(data) || !storage::copyProfile(folder, data))
-        qWarning("velmora: the profile could not be copied whole for this run");
-    storage::setAsideDamagedCookies(data);
-    profile->setPersistentStoragePath(data);
-    if (!storage::writable(profile->cachePath()))
-        profile->setCachePath(copy->filePath(QStringLiteral("cache")));
-    qWarning("velmora: the profile folder %s cannot be written; this run uses a copy in %s", qPrintable(folder),
-             qPrintable(data));
-    runCopy() = std::move(copy);
+    profile->setPersistentStoragePath(prepared.data);
+    if (!profile_storage::writable(profile->cachePath()))
+        profile->setCachePath(prepared.run->filePath(QStringLiteral("cache")));
+    runCopy() = std::move(prepared.run);
 }
 
 // The HTTP cache's entries on disk; its index files stay when it is emptied.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <cstring>
@@ -108,6 +109,27 @@ bool copyProfile(const QString& from, const QString& to)
         }
     }
     return complete;
+}
+
+PreparedFolder prepareFolder(const QString& folder)
+{
+    if (writable(folder)) {
+        const QString setAside = setAsideDamagedCookies(folder);
+        if (!setAside.isEmpty())
+            qWarning("velmora: the profile's cookie database was damaged; kept as %s", qPrintable(setAside));
+        return {folder, nullptr};
+    }
+    auto run =
+        std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("velmora-profile-XXXXXX")));
+    if (!run->isValid())
+        return {folder, nullptr};  // nowhere to put it: the engine runs on the folder as it is
+    const QString data = run->filePath(QStringLiteral("data"));
+    if (!QDir().mkpath(data) || !copyProfile(folder, data))
+        qWarning("velmora: the profile could not be copied whole for this run");
+    setAsideDamagedCookies(data);
+    qWarning("velmora: the profile folder %s cannot be written; this run uses a copy in %s", qPrintable(folder),
+             qPrintable(data));
+    return {data, std::move(run)};
 }
 
 }  // namespace velmora::profile_storage

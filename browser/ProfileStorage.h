@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace velmora {
 
@@ -36,6 +39,16 @@ bool writable(const QString& folder);
 // Copies what a profile keeps between runs (everything but the engine's
 // rebuildable caches) from `from` into the existing folder `to`.
 bool copyProfile(const QString& from, const QString& to);
+
+// The folder the engine is to keep a profile's data in: the profile's own
+// (a damaged cookie database set aside), or, when this process cannot write
+// it, a copy for this run in a private temporary folder (0700), so the saved
+// login is used and the engine writes where it can; the copy goes with `run`.
+struct PreparedFolder {
+    QString data;
+    std::unique_ptr<QTemporaryDir> run;
+};
+PreparedFolder prepareFolder(const QString& folder);
 
 }  // namespace profile_storage
 }  // namespace velmora

@@ -50,25 +50,9 @@ std::unique_ptr<QTemporaryDir>& runCopy()
 // folder the engine is to keep its data in.
 QString prepareStorage(const QString& folder)
 {
-    namespace storage = profile_storage;
-    if (storage::writable(folder)) {
-        const QString setAside = storage::setAsideDamagedCookies(folder);
-        if (!setAside.isEmpty())
-            qWarning("velmora: the profile's cookie database was damaged; kept as %s", qPrintable(setAside));
-        return folder;
-    }
-    auto copy =
-        std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("velmora-profile-XXXXXX")));
-    if (!copy->isValid())
-        return folder;  // nowhere to put it: the engine runs on the folder as it is
-    const QString data = copy->filePath(QStringLiteral("data"));
-    if (!QDir().mkpath(data) || !storage::copyProfile(folder, data))
-        qWarning("velmora: the profile could not be copied whole for this run");
-    storage::setAsideDamagedCookies(data);
-    qWarning("velmora: the profile folder %s cannot be written; this run uses a copy in %s", qPrintable(folder),
-             qPrintable(data));
-    runCopy() = std::move(copy);
-    return data;
+    profile_storage::PreparedFolder prepared = profile_storage::prepareFolder(folder);
+    runCopy() = std::move(prepared.run);
+    return prepared.data;
 }
 
 // Whether any process this one started is still running (the engine's).
