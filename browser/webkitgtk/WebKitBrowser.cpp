@@ -208,12 +208,21 @@ struct WebBrowser::Engine {
     GtkEmbed* embed = nullptr;
     PageMessage* message = nullptr;
     LoadErrors* loadErrors = nullptr;
-    QString requested;         // the address our last load asked for
     QString current;           // the top document's address, as the windows know it
     // The address of the document shown: the engine names the one asked for
     // as soon as a load is asked for, long before it replaces anything.
     QString shown;
     bool inOwnLoad = false;    // the engine is being asked for a load of ours
+
+    // Asks the engine for a load of ours: the address it names meanwhile is
+    // the one asked for, not the page's.
+    template <typename Load>
+    void ownLoad(Load load)
+    {
+        inOwnLoad = true;
+        load();
+        inOwnLoad = false;
+    }
     bool formHop = false;      // our POST's own form document is loading
     QString cancelledStart;    // a start-game load the windows cancelled
     QString decidedStart;      // a start-game navigation the windows let go on
@@ -823,7 +832,6 @@ void WebBrowser::startNavigation(NavigationRequest request)
     Engine& e = *m_engine;
     if (plan.loadable())
         m_dialogs->dismiss();  // the page that asked is going away
-    e.requested = request.url;
     if (!plan.loadable()) {
         m_recovery->loadDropped();
         const QString url = request.url;
@@ -855,11 +863,9 @@ void WebBrowser::startNavigation(NavigationRequest request)
                 g_object_unref(found);
             if (!inFrame) {
                 auto* view = WEBKIT_WEB_VIEW(source);
+                const QByteArray address = url->toString(QUrl::FullyEncoded).toUtf8();
                 if (auto* self = static_cast<WebBrowser*>(browserOfView(view)))
-                    self->m_engine->inOwnLoad = true;
-                webkit_web_view_load_uri(view, url->toString(QUrl::FullyEncoded).toUtf8().constData());
-                if (auto* self = static_cast<WebBrowser*>(browserOfView(view)))
-                    self->m_engine->inOwnLoad = false;
+                    self->m_engine->ownLoad([&] { webkit_web_view_load_uri(view, address.constData()); });
             }
             },
             target);
@@ -874,9 +880,7 @@ void WebBrowser::startNavigation(NavigationRequest request)
             qInfo("velmora: the POST body is sent as a form would send it, not byte for byte");
         e.formHop = true;
         m_announced.announce(QUrl(QStringLiteral("about:blank")), now);
-        e.inOwnLoad = true;
-        webkit_web_view_load_html(e.view, document.html.toUtf8().constData(), "about:blank");
-        e.inOwnLoad = false;
+        e.ownLoad([&] { webkit_web_view_load_html(e.view, document.html.toUtf8().constData(), "about:blank"); });
         return;
     }
     const QString shown = LocationURL();
@@ -889,9 +893,7 @@ void WebBrowser::startNavigation(NavigationRequest request)
         return;
     }
     if (plan.headers.isEmpty()) {
-        e.inOwnLoad = true;
-        webkit_web_view_load_uri(e.view, address.constData());
-        e.inOwnLoad = false;
+        e.ownLoad([&] { webkit_web_view_load_uri(e.view, address.constData()); });
         return;
     }
     WebKitURIRequest* uriRequest = webkit_uri_request_new(address.constData());
@@ -899,9 +901,7 @@ void WebBrowser::startNavigation(NavigationRequest request)
         for (const auto& [name, value] : plan.headers)
             soup_message_headers_replace(headers, name.constData(), value.constData());
     }
-    e.inOwnLoad = true;
-    webkit_web_view_load_request(e.view, uriRequest);
-    e.inOwnLoad = false;
+    e.ownLoad([&] { webkit_web_view_load_request(e.view, uriRequest); });
     g_object_unref(uriRequest);
 }
 
