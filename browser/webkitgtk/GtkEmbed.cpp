@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -42,7 +41,8 @@ Display* gdkDisplay()
 
 // Key events X delivers to a plug (the pointer over the page, the Qt window
 // focused) are Qt's: they are handed to the plug's Qt window as if it had
-// been under the pointer, and Qt sends them on to the focused widget.
+// been under the pointer, and Qt sends them on to the focused widget. A plug
+// is known by the Qt widget that holds its window.
 class PlugKeys : public QAbstractNativeEventFilter {
 public:
     static PlugKeys& instance()
@@ -50,11 +50,11 @@ public:
         static PlugKeys keys;
         return keys;
     }
-    void add(uint32_t plug, GtkEmbed* embed)
+    void add(uint32_t plug, QWidget* holder)
     {
         if (m_plugs.isEmpty())
             QCoreApplication::instance()->installNativeEventFilter(this);
-        m_plugs.insert(plug, embed);
+        m_plugs.insert(plug, holder);
     }
     void remove(uint32_t plug) { m_plugs.remove(plug); }
 
@@ -80,7 +80,7 @@ public:
     }
 
 private:
-    QHash<uint32_t, GtkEmbed*> m_plugs;
+    QHash<uint32_t, QWidget*> m_plugs;
 };
 
 // The plug's X window selects no key events, so X hands them on to the Qt
@@ -157,7 +157,10 @@ GtkEmbed::GtkEmbed(GtkWidget* child, QWidget* parent) : QWidget(parent), m_child
 {
     initGtk();
     m_plug = gtk_plug_new(0);
-    gtk_container_add(GTK_CONTAINER(m_plug), m_child);
+    // A layout, not a box: the child keeps its full size in a smaller plug.
+    m_layout = gtk_layout_new(nullptr, nullptr);
+    gtk_container_add(GTK_CONTAINER(m_plug), m_layout);
+    gtk_layout_put(GTK_LAYOUT(m_layout), m_child, 0, 0);
     gtk_widget_set_can_focus(m_child, TRUE);
     gtk_widget_realize(m_plug);
     gtk_widget_show_all(m_plug);
@@ -170,11 +173,10 @@ GtkEmbed::GtkEmbed(GtkWidget* child, QWidget* parent) : QWidget(parent), m_child
     m_container = QWidget::createWindowContainer(plugWindow, this);
     m_container->setFocusPolicy(Qt::StrongFocus);
     m_container->installEventFilter(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_container);
     setFocusProxy(m_container);
-    PlugKeys::instance().add(static_cast<uint32_t>(m_plugWindow), this);
+    PlugKeys::instance().add(static_cast<uint32_t>(m_plugWindow), m_container);
+    watchParents();
+    updateClip();
 }
 
 GtkEmbed::~GtkEmbed()
@@ -241,11 +243,66 @@ void GtkEmbed::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange)
         updateFocus();
+    if (event->type() == QEvent::ParentChange) {
+        watchParents();
+        updateClip();
+    }
     QWidget::changeEvent(event);
+}
+
+void GtkEmbed::resizeEvent(QResizeEvent* event)
+{
+    updateClip();
+    QWidget::resizeEvent(event);
+}
+
+void GtkEmbed::moveEvent(QMoveEvent* event)
+{
+    updateClip();
+    QWidget::moveEvent(event);
+}
+
+// What this widget's parents show of it depends on where each of them sits
+// in the next and how large it is, up to the window.
+void GtkEmbed::watchParents()
+{
+    for (const QPointer<QWidget>& watched : std::as_const(m_watched))
+        if (watched)
+            watched->removeEventFilter(this);
+    m_watched.clear();
+    for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
+        parent->installEventFilter(this);
+        m_watched.append(parent);
+        if (parent->isWindow())
+            break;
+    }
+}
+
+void GtkEmbed::updateClip()
+{
+    if (!m_container)
+        return;
+    QRect shown = rect();
+    QPoint offset;  // this widget's origin in the parent at hand
+    for (const QWidget* at = this; at && !at->isWindow(); at = at->parentWidget()) {
+        offset += at->pos();
+        shown &= at->parentWidget()->rect().translated(-offset);
+    }
+    // Nothing shown (a panel not laid out yet): the whole, as without parents.
+    if (shown.isEmpty())
+        shown = rect();
+    m_container->setGeometry(shown);
+    gtk_widget_set_size_request(m_child, width(), height());
+    gtk_layout_set_size(GTK_LAYOUT(m_layout), static_cast<guint>(width()), static_cast<guint>(height()));
+    gtk_layout_move(GTK_LAYOUT(m_layout), m_child, -shown.x(), -shown.y());
 }
 
 bool GtkEmbed::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched != m_container && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        updateClip();
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == m_container) {
         switch (event->type()) {
         case QEvent::FocusIn:

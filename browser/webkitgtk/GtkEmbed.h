@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 typedef struct _GtkWidget GtkWidget;
@@ -16,7 +18,10 @@ bool initGtk();
 // own: they reach the Qt window first, so the window's hot keys work with the
 // page focused, and what the window leaves is handed to the page, through the
 // input method on GTK's side. The keyboard focus follows the player's clicks
-// both ways.
+// both ways. The plug covers only the part of this widget its parents show
+// (the game window sets its page a few pixels beyond its panel): an X window
+// is not cut to the Qt widgets around it, so the child is laid out inside the
+// plug at its full size, the hidden part left outside.
 class GtkEmbed : public QWidget {
     Q_OBJECT
 public:
@@ -33,19 +38,24 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void sendXEmbed(long message, long detail = 0, long data1 = 0);
     void forwardKey(const QKeyEvent* event);
     void updateFocus();
-    void onChildClicked();
+    void watchParents();
+    void updateClip();
 
     GtkWidget* m_plug = nullptr;
     GtkWidget* m_child = nullptr;
+    GtkWidget* m_layout = nullptr;
     unsigned long m_plugWindow = 0;
     QWidget* m_container = nullptr;
     bool m_focused = false;
     bool m_activeSent = false;
+    QList<QPointer<QWidget>> m_watched;
 };
 
 }  // namespace velmora

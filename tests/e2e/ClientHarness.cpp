@@ -202,7 +202,8 @@ bool runOnClick(WebBrowser* browser, const QString& script)
                      script + "\n}, {once: true}); 'armed'")
             .toString() != QLatin1String("armed"))
         return false;
-    clickInPage(browser, QPoint(2, 2));
+    // Inside the game window's panel, which hides the page's outer 3 pixels.
+    clickInPage(browser, QPoint(5, 5));
     return waitUntil([&] { return evaluate(browser, "String(window.__velmoraClicked)").toString() == "true"; });
 }
 
