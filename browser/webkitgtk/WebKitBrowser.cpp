@@ -157,17 +157,6 @@ void applyPowers(WebKitSettings* settings, bool on)
     webkit_feature_list_unref(features);
 }
 
-// Fields of /proc/<pid>/stat after the command's name, from the state (field 3) on.
-QList<QByteArray> statFields(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 ? QList<QByteArray>() : text.mid(close + 2).split(' ');
-}
-
 // The process's id in the innermost process namespace it is in (the engine's
 // sandbox has one of its own).
 qint64 innermostPid(qint64 pid)
@@ -201,6 +190,17 @@ qint64 findPageProcess(qint64 inner, quint64 started)
 }
 
 }  // namespace
+
+// Fields of /proc/<pid>/stat after the command's name, from the state (field 3) on.
+QList<QByteArray> statFields(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 ? QList<QByteArray>() : text.mid(close + 2).split(' ');
+}
 
 struct WebBrowser::Engine {
     WebBrowser* owner = nullptr;

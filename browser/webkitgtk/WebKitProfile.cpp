@@ -61,12 +61,7 @@ bool childProcessesLeft()
     const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const qsizetype close = text.lastIndexOf(')');
-        const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : text.mid(close + 2).split(' ');
+        const QList<QByteArray> fields = statFields(entry.toLongLong());
         // The state and the parent's id; a zombie has ended.
         if (fields.size() > 1 && fields[1] == self && fields[0] != "Z")
             return true;
