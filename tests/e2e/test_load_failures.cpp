@@ -46,6 +46,18 @@ bool loginPageShown()
                "complete|rgb(14, 9, 5)";
 }
 
+// The login page starts the game at the fixture server's path, as the
+// partner's form does.
+void startGameAt(const QString& path, WebBrowser* from = launcher()->WebBrowser1)
+{
+    submitForm(from, "client://loadgame|" + server().url(path), {{QStringLiteral("user"), QStringLiteral("玩家")}});
+}
+
+bool gameWindowShown()
+{
+    return game() && game()->isVisible();
+}
+
 QList<QJsonObject> requestsUnder(const QString& prefix)
 {
     QList<QJsonObject> found;
@@ -122,8 +134,7 @@ TEST_F(LoadFailures, GameServerDownAtTheHandOffComesBackByGetNeverASecondPost)
 {
     ASSERT_TRUE(startClientOnLoginPage(73));
     server().setDown({"/game"});
-    submitForm(launcher()->WebBrowser1, "client://loadgame|" + server().url("game?windowsize=max"),
-               {{QStringLiteral("user"), QStringLiteral("玩家")}});
+    startGameAt("game?windowsize=max");
     ASSERT_TRUE(waitUntil([] { return game() && game()->WebBrowser1->loadErrors()->messageShown(); }, 60000));
     LoadErrors* errors = game()->WebBrowser1->loadErrors();
     ASSERT_TRUE(waitUntil([&] { return errors->messageText().contains(QStringLiteral("无法连接")); }, 60000));
@@ -158,9 +169,8 @@ TEST_F(LoadFailures, HungGameServerShowsLoadingThenTheErrorAfterTheLimit)
     // Long enough that a busy machine's late game window still finds the load under way.
     LoadErrors::setTimeLimitMs(15000);
     ASSERT_TRUE(startClientOnLoginPage(73));
-    submitForm(launcher()->WebBrowser1, "client://loadgame|" + server().url("slow?s=600"),
-               {{QStringLiteral("user"), QStringLiteral("玩家")}});
-    ASSERT_TRUE(waitUntil([] { return game() && game()->isVisible(); }, 60000));
+    startGameAt("slow?s=600");
+    ASSERT_TRUE(waitUntil(gameWindowShown, 60000));
     LoadErrors* errors = game()->WebBrowser1->loadErrors();
     // Not a black window: the client says the game is loading.
     ASSERT_TRUE(waitUntil([&] { return errors->messageText() == QStringLiteral("正在载入……"); }, 60000));
@@ -174,9 +184,8 @@ TEST_F(LoadFailures, AHandedOnGamePageThatCameIsNoHangWhileItsPartsStillLoad)
 {
     LoadErrors::setTimeLimitMs(3000);
     ASSERT_TRUE(startClientOnLoginPage(73));
-    submitForm(launcher()->WebBrowser1, "client://loadgame|" + server().url("slow_part.html"),
-               {{QStringLiteral("user"), QStringLiteral("玩家")}});
-    ASSERT_TRUE(waitUntil([] { return game() && game()->isVisible(); }, 60000));
+    startGameAt("slow_part.html");
+    ASSERT_TRUE(waitUntil(gameWindowShown, 60000));
     WebBrowser* page = game()->WebBrowser1;
     // The page's own timer, well past the limit.
     ASSERT_TRUE(waitUntil(
@@ -322,9 +331,8 @@ TEST_P(CookieBombed, ClearsThatHostOnlyAfterAskingAndThePageComesBack)
     if (GetParam().inGame) {
         browser->Navigate(server().url("login.html?ch=73"));
         ASSERT_TRUE(waitUntil([&] { return !requestsUnder(path).isEmpty() && !browser->Busy(); }, 60000));
-        submitForm(browser, "client://loadgame|" + server().url("game?windowsize=max&bare431=1"),
-                   {{QStringLiteral("user"), QStringLiteral("玩家")}});
-        ASSERT_TRUE(waitUntil([] { return game() && game()->isVisible(); }, 60000));
+        startGameAt("game?windowsize=max&bare431=1", browser);
+        ASSERT_TRUE(waitUntil(gameWindowShown, 60000));
         browser = game()->WebBrowser1;
         path = QStringLiteral("/game");
     } else {
