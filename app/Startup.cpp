@@ -1,6 +1,5 @@
 #include "app/Startup.h"
 
-#include "browser/EngineFlags.h"
 #include "browser/WebBrowser.h"
 
 #include <QApplication>
@@ -47,11 +46,7 @@ void prepareEnvironment()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    const QByteArray engineFlags = clientEngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags);
-    WebBrowser::chooseDrawing(engineFlags);
-    WebBrowser::registerSchemes();
+    WebBrowser::chooseDrawing();
 }
 
 void prepareApplication()

@@ -4,10 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#ifndef VELMORA_ENGINE_WEBKITGTK
-#include <QWebEngineScript>
-#endif
-
 #include <array>
 
 namespace velmora {
@@ -19,20 +15,6 @@ QString resourceText(const QString& path)
     file.open(QIODevice::ReadOnly);
     return QString::fromUtf8(file.readAll());
 }
-
-#ifndef VELMORA_ENGINE_WEBKITGTK
-// In every frame, before the page's own scripts run.
-QWebEngineScript atDocumentCreation(const QString& name, const QString& source, quint32 world)
-{
-    QWebEngineScript script;
-    script.setName(name);
-    script.setSourceCode(source);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(world);
-    script.setRunsOnSubFrames(true);
-    return script;
-}
-#endif
 
 // A JavaScript string literal that no text can break out of.
 QString jsString(const QString& text)
@@ -77,26 +59,6 @@ QString closeGuardSource()
     static const QString source = resourceText(QStringLiteral(":/velmora/close_guard.js"));
     return source;
 }
-
-#ifndef VELMORA_ENGINE_WEBKITGTK
-QWebEngineScript bridgeScript()
-{
-    return atDocumentCreation(QStringLiteral("velmora-bridge"), bridgeSource(false),
-                              QWebEngineScript::ApplicationWorld);
-}
-
-QWebEngineScript newWindowGuardScript()
-{
-    // In the page's own world: that is where its window.open calls go.
-    return atDocumentCreation(QStringLiteral("velmora-new-window-guard"), newWindowGuardSource(),
-                              QWebEngineScript::MainWorld);
-}
-
-QWebEngineScript closeGuardScript()
-{
-    return atDocumentCreation(QStringLiteral("velmora-close-guard"), closeGuardSource(), QWebEngineScript::MainWorld);
-}
-#endif
 
 QString frameLoadScript(const QString& frame, const QString& address, bool replace)
 {

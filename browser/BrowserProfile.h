@@ -3,10 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#ifndef VELMORA_ENGINE_WEBKITGTK
-class QWebEngineProfile;
-#endif
-
 namespace velmora {
 
 // The one persistent engine profile both windows share, so cookies and cache
@@ -15,9 +11,6 @@ namespace velmora {
 // keeps "velmora", clients running beside it get "velmora-2" and so on.
 class BrowserProfile {
 public:
-#ifndef VELMORA_ENGINE_WEBKITGTK
-    static QWebEngineProfile* shared();
-#endif
     // Destroys the profile; call after every page using it has been deleted.
     static void release();
     // Clears the profile's HTTP cache; cookies are kept. The engine gives no

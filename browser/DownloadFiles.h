@@ -7,7 +7,7 @@ class QWidget;
 
 namespace velmora {
 
-// What both engines' downloads do with the files and the player: where a
+// What downloads do with the files and the player: where a
 // download waits and lands, the question, and the saving under a free name.
 
 // The desktop's download folder (XDG user dirs), made when missing; empty

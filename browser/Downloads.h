@@ -1,18 +1,10 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 
-class QMessageBox;
+#include <functional>
+
 class QWidget;
-#ifdef VELMORA_ENGINE_WEBKITGTK
-typedef struct _WebKitDownload WebKitDownload;
-typedef struct _WebKitWebContext WebKitWebContext;
-#else
-class QWebEngineDownloadRequest;
-class QWebEngineProfile;
-#endif
 
 namespace velmora {
 
@@ -20,43 +12,21 @@ namespace velmora {
 // attribute, a blob: address). None reaches the desktop without the player:
 // the window whose page asked puts a Yes/No question naming the file, one
 // question at a time (downloads asked for meanwhile are refused and counted).
-// Until the answer the download waits, paused in the client's own cache (Qt
-// WebEngine) or held back by the engine before it writes anything (WebKitGTK);
-// agreed ones are then saved in the desktop's download folder under a name
-// no file there has, and the window says where, or why they were not saved.
-class Downloads : public QObject {
-    Q_OBJECT
-public:
-#ifdef VELMORA_ENGINE_WEBKITGTK
-    // Takes over the context's downloads.
-    static void install(WebKitWebContext* context);
-#else
-    // Takes over the profile's downloads for as long as it lives.
-    static void install(QWebEngineProfile* profile);
-#endif
+// Until the answer the engine holds the file back; agreed ones are written
+// out of the player's sight first, then saved in the desktop's download
+// folder under a name no file there has (DownloadFiles), and the window says
+// where, or why they were not saved.
+namespace Downloads {
 
-    // How many downloads were refused because a question was open (tests, the log).
-    static int refusedWhileAsking();
+// Asks about a file the page shown in browser hands over. False: refused at
+// once (the page is not on screen, or a question is open already). Else
+// answered gets, once the player has answered, the file to write the
+// download to until it is saved; empty when it is not to be written.
+bool ask(QWidget* browser, const QString& name, std::function<void(const QString& waitingFile)> answered);
 
-    ~Downloads() override;
+// How many downloads were refused because a question was open (tests, the log).
+int refusedWhileAsking();
 
-private:
-#ifdef VELMORA_ENGINE_WEBKITGTK
-    Downloads() = default;
-    struct Transfer;
-    static void started(WebKitWebContext* context, WebKitDownload* download, Downloads* self);
-    bool decide(Transfer* transfer, const QString& suggested);
-    void answered(Transfer* transfer, bool agreed);
-#else
-    explicit Downloads(QWebEngineProfile* profile);
-    void onRequested(QWebEngineDownloadRequest* download);
-    void ask(QWebEngineDownloadRequest* download, QWidget* browser, const QString& name);
-    void answered(QWebEngineDownloadRequest* download, QWidget* browser, const QString& name, bool agreed);
-    void finished(QWebEngineDownloadRequest* download, QWidget* browser, const QString& name);
-#endif
-
-    QPointer<QMessageBox> m_question;
-    int m_refused = 0;
-};
+}  // namespace Downloads
 
 }  // namespace velmora

@@ -41,10 +41,8 @@ void PageMessage::build()
     QWidget* area = m_page->parentWidget();
     auto* frame = new QFrame(area);
     frame->setObjectName(QStringLiteral("PageMessage"));
-#ifdef VELMORA_ENGINE_WEBKITGTK
     // The page is a native window of the engine's: only a native window stacks above it.
     frame->setAttribute(Qt::WA_NativeWindow);
-#endif
     frame->setAutoFillBackground(true);
     QPalette palette = frame->palette();
     palette.setColor(QPalette::Window, QColor(0x0e, 0x09, 0x05));

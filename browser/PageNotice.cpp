@@ -16,10 +16,8 @@ QLabel* noticeOf(QWidget* browser)
         return label;
     auto* label = new QLabel(browser);
     label->setObjectName(QStringLiteral("PageNotice"));
-#ifdef VELMORA_ENGINE_WEBKITGTK
     // The page is a native window of the engine's: only a native window stacks above it.
     label->setAttribute(Qt::WA_NativeWindow);
-#endif
     label->setTextFormat(Qt::PlainText);  // file names come from pages
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral(

@@ -15,11 +15,7 @@ namespace velmora {
 namespace profile_storage {
 
 // The profile's cookie database, as the engine names it inside its folder.
-#ifdef VELMORA_ENGINE_WEBKITGTK
 inline constexpr char kCookies[] = "cookies.sqlite";
-#else
-inline constexpr char kCookies[] = "Cookies";
-#endif
 
 // Whether `file` looks like a whole SQLite database: its header, and as many
 // pages as the header says. A missing or empty file is fine (the engine makes

@@ -1,54 +1,41 @@
 #pragma once
 
-#include <QByteArray>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QString>
-#include <QUrl>
 #include <QVariant>
 #include <QWidget>
 
 #include "browser/AnnouncedNavigations.h"
 #include "browser/NavigationRequest.h"
+#include "browser/PageEngine.h"
 #include "browser/PageLimits.h"
+#include "browser/ReportedForms.h"
 
 #include <functional>
-
-#ifndef VELMORA_ENGINE_WEBKITGTK
-class QWebEngineView;
-class QWebEnginePage;
-class QWebEngineLoadingInfo;
-#endif
+#include <memory>
 
 namespace velmora {
 
-class BridgePage;
 class LoadErrors;
 class PageDialogs;
 class PageMessage;
 class PageOperations;
-class PagePowers;
 class PageRecovery;
 
-// The embedded browser of both windows: one engine view and page with the
-// operations and events the windows rely on. Navigations are reported once,
-// before they happen, with their raw address (also addresses the engine's URL
-// type cannot hold), the POST body and headers, and a Cancel that stops them.
-class WebBrowser : public QWidget {
+// The embedded browser of both windows: one engine page with the operations
+// and events the windows rely on. Navigations are reported once, before they
+// happen, with their raw address (also addresses the engine's URL type cannot
+// hold), the POST body and headers, and a Cancel that stops them. The engine
+// behind it is a PageEngine; the rules here hold whichever it is.
+class WebBrowser : public QWidget, private PageEvents {
     Q_OBJECT
 public:
     explicit WebBrowser(QWidget* parent = nullptr);
     ~WebBrowser() override;
 
-    // Registers the start-game address scheme with the engine; call before
-    // the application object exists, or such addresses never load.
-    static void registerSchemes();
-    // How the engine puts its pages on the screen: without the GPU where the
-    // engine is told to do without it (engineFlags, the first engine's) or the
-    // X display renders nothing directly (Xvfb, most remote sessions), where
-    // copying frames through a software OpenGL context costs memory and time
-    // for nothing. Call before the application object exists.
-    static void chooseDrawing(const QByteArray& engineFlags);
+    // Readies the engine (how it puts its pages on the screen); call before
+    // the application object exists.
+    static void chooseDrawing();
 
     // --- operations ---
     void Navigate(const QString& url);
@@ -62,10 +49,10 @@ public:
     // (false) while the current page waits on one of its dialogs.
     bool RenewPage();
     bool Busy() const { return m_busy; }
-    QString LocationURL() const;
+    QString LocationURL() const { return m_shown; }
     // The address a dead page process is brought back with: the page last
     // shown, or the load asked for after it.
-    QString CurrentAddress() const;
+    QString CurrentAddress() const { return m_current.isEmpty() ? LocationURL() : m_current; }
     QString Title() const;
     // Runs a script in the page's own script context, after every operation
     // asked for before it; the outcome is not reported.
@@ -82,16 +69,8 @@ public:
     PageRecovery* recovery() const { return m_recovery; }
     // The page's alert, confirm, prompt and leave-page questions.
     PageDialogs* dialogs() const { return m_dialogs; }
-
     // What the player is told of a load that failed or hangs, and its retries.
-    LoadErrors* loadErrors() const;
-#ifndef VELMORA_ENGINE_WEBKITGTK
-    QWebEngineView* view() const { return m_view; }
-    QWebEnginePage* page() const;
-#else
-    // Everything of the engine's lives in the engine's own source file.
-    struct Engine;
-#endif
+    LoadErrors* loadErrors() const { return m_loadErrors; }
     // The widget the page is shown in (tests find the page's place by it).
     QWidget* pageWidget() const;
 
@@ -112,85 +91,86 @@ public:
     // (OnCloseRequest). Reading the clipboard stays refused.
     void AllowGamePowers(bool on);
     // Whether the page has the whole screen now.
-    bool FullScreen() const;
+    bool FullScreen() const { return m_fullScreen; }
     // Takes the screen back from the page (Esc); OnFullScreenRequest(false) follows.
     void ExitFullScreen();
     // Lets the pointer go when the page holds it (Esc).
     void ReleasePointer();
 
-    // --- events ---
+Q_SIGNALS:
     // The handler may change the request (its address above all) and cancel it.
-    std::function<void(WebBrowser* sender, NavigationRequest& request, bool& Cancel)> OnBeforeNavigate2;
-    std::function<void(WebBrowser* sender, const QString& URL)> OnNavigateComplete2;
-    std::function<void(WebBrowser* sender, const QString& URL)> OnDocumentComplete;
-    std::function<void(WebBrowser* sender)> OnDownloadComplete;
-    std::function<void(WebBrowser* sender, const QString& Text)> OnTitleChange;
+    void OnBeforeNavigate2(velmora::WebBrowser* sender, velmora::NavigationRequest& request, bool& Cancel);
+    void OnNavigateComplete2(velmora::WebBrowser* sender, const QString& URL);
+    void OnDocumentComplete(velmora::WebBrowser* sender, const QString& URL);
+    void OnDownloadComplete(velmora::WebBrowser* sender);
+    void OnTitleChange(velmora::WebBrowser* sender, const QString& Text);
     // A page asked for a new window with this address; the browser never hosts it.
-    std::function<void(WebBrowser* sender, const QString& URL)> OnNewWindow;
+    void OnNewWindow(velmora::WebBrowser* sender, const QString& URL);
     // The page asks for the whole screen (on) or gives it back (off); the
     // window fills the screen or returns to what it was.
-    std::function<void(WebBrowser* sender, bool on)> OnFullScreenRequest;
+    void OnFullScreenRequest(velmora::WebBrowser* sender, bool on);
     // The page asked to close its window (window.close()).
-    std::function<void(WebBrowser* sender)> OnCloseRequest;
+    void OnCloseRequest(velmora::WebBrowser* sender);
 
 private:
-#ifdef VELMORA_ENGINE_WEBKITGTK
-    friend struct Engine;
-    Engine* m_engine = nullptr;
-    PageOperations* m_operations = nullptr;
-    PageRecovery* m_recovery = nullptr;
-    PageDialogs* m_dialogs = nullptr;
-    bool m_busy = false;
-    QElapsedTimer m_clock;
-    AnnouncedNavigations m_announced;
-    NewWindowGate m_newWindows;
-    void raiseNavigateComplete(const QString& url);
+    // What the engine reports (WebBrowserEvents.cpp).
+    bool navigationAsked(const AskedNavigation& asked) override;
+    void newWindowAsked(const QString& address, bool byPlayer) override;
+    bool loadStarted(const QString& address) override;
+    void loadCommitted(const QString& address) override;
+    void loadFinished(const QString& address) override;
+    bool loadFailed(const QString& address, FailureKind kind, int code) override;
+    void addressChanged(const QString& address) override;
+    void titleChanged() override;
+    bool dialogAsked(PageDialogKind kind, const QString& text, const QString& preset, QString* answer) override;
+    bool fullScreenAsked(bool on) override;
+    void pageProcessEnded(bool renewed, bool outOfMemory) override;
+
     // A message of the bridge script; the answer goes back to the page.
     QString bridgeMessage(const QString& message);
-    void onNewWindow(const QString& url, bool userInitiated);
-    bool raiseBeforeNavigate(NavigationRequest& request);
-    void startNavigation(NavigationRequest request);
-#else
-    friend class BridgePage;
-    friend class PagePowers;
-
-    // Called by the page.
-    bool bridgeMessage(const QString& message, QString* answer);
-    bool acceptNavigation(const QUrl& url, int type, bool isMainFrame);
-    void onLoadingChanged(const QWebEngineLoadingInfo& info);
-    void onNewWindowAddress(const QUrl& url, bool userInitiated);
-    bool admitConsoleMessage();
-    void onPageDied();
-    void noteTopCommit(const QString& url);
-    void attachPage(BridgePage* page);
-
     bool raiseBeforeNavigate(NavigationRequest& request);
     void raiseNavigateComplete(const QString& url);
+    // A start-game load the engine asked no question for: whether the windows cancel it.
+    bool startGameCancelled(const QString& address);
+    void judgeAnswer(const QString& address);
+    // A page that commits takes the keyboard when nothing else in its window has it.
+    void takeFocusIfFree();
 
     // Raises OnBeforeNavigate2 for a load of our own, then starts it unless cancelled.
     void startNavigation(NavigationRequest request);
-    void loadInFrameOrPage(const QUrl& url, const QString& frame, bool noHistory);
-    void loadInPage(const QUrl& url, bool replace);
+    // Asks the engine for a load of ours: the address it names meanwhile is
+    // the one asked for, not the page's.
+    template <typename Load>
+    void ownLoad(Load load)
+    {
+        m_inOwnLoad = true;
+        load();
+        m_inOwnLoad = false;
+    }
 
-    QWebEngineView* m_view = nullptr;
-    BridgePage* m_page = nullptr;
-    bool m_busy = false;
-    bool m_topCommitted = false;
-    QString m_fallbackUrl;
-    QString m_requestedUrl;
-    QString m_currentAddress;
+    std::unique_ptr<PageEngine> m_engine;
     // What the windows ask of the page, held while the page may not be driven.
     PageOperations* m_operations = nullptr;
     PageRecovery* m_recovery = nullptr;
     PageDialogs* m_dialogs = nullptr;
-    PagePowers* m_powers = nullptr;
     PageMessage* m_message = nullptr;
     LoadErrors* m_loadErrors = nullptr;
-    AnnouncedNavigations m_announced;
     QElapsedTimer m_clock;
+    AnnouncedNavigations m_announced;
+    ReportedForms m_forms;
     NewWindowGate m_newWindows;
-    ConsoleLimit m_console;
-#endif
+
+    bool m_busy = false;
+    QString m_current;          // the top document's address, as the windows know it
+    QString m_shown;            // the address of the document shown
+    bool m_inOwnLoad = false;
+    bool m_formHop = false;     // our POST's own form document is loading
+    QString m_cancelledStart;   // a start-game load the windows cancelled
+    QString m_decidedStart;     // a start-game navigation the windows let go on
+    bool m_loadAborted = false;
+    bool m_loadHasFailed = false;  // the client's message says why
+    bool m_allowPowers = false;
+    bool m_fullScreen = false;
 };
 
 }  // namespace velmora

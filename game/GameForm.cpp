@@ -93,11 +93,6 @@ TForm2::~TForm2()
 {
     // The children outlive this part of the object: nothing may call back into it.
     Panel1->removeEventFilter(this);
-    WebBrowser1->OnDocumentComplete = nullptr;
-    WebBrowser1->OnDownloadComplete = nullptr;
-    WebBrowser1->OnNewWindow = nullptr;
-    WebBrowser1->OnFullScreenRequest = nullptr;
-    WebBrowser1->OnCloseRequest = nullptr;
 }
 
 void TForm2::CreateComponents()
@@ -119,16 +114,13 @@ void TForm2::CreateComponents()
     WebBrowser1 = new WebBrowser(Panel2);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(0, 0, 996, 586);
-    WebBrowser1->OnDocumentComplete = [this](WebBrowser* sender, const QString& url) {
-        WebBrowser1DocumentComplete(sender, url);
-    };
-    WebBrowser1->OnDownloadComplete = [this](WebBrowser* sender) { WebBrowser1DownloadComplete(sender); };
-    WebBrowser1->OnNewWindow = [this](WebBrowser*, const QString& url) { emit newWindowRequested(url); };
+    connect(WebBrowser1, &WebBrowser::OnDocumentComplete, this, &TForm2::WebBrowser1DocumentComplete);
+    connect(WebBrowser1, &WebBrowser::OnDownloadComplete, this, &TForm2::WebBrowser1DownloadComplete);
+    connect(WebBrowser1, &WebBrowser::OnNewWindow, this,
+            [this](WebBrowser*, const QString& url) { emit newWindowRequested(url); });
     WebBrowser1->AllowGamePowers(true);
-    WebBrowser1->OnFullScreenRequest = [this](WebBrowser* sender, bool on) {
-        WebBrowser1FullScreenRequest(sender, on);
-    };
-    WebBrowser1->OnCloseRequest = [this](WebBrowser* sender) { WebBrowser1CloseRequest(sender); };
+    connect(WebBrowser1, &WebBrowser::OnFullScreenRequest, this, &TForm2::WebBrowser1FullScreenRequest);
+    connect(WebBrowser1, &WebBrowser::OnCloseRequest, this, &TForm2::WebBrowser1CloseRequest);
     WebBrowser1->SetReloadAction([this] { RefreshGame(); });
 
     // Presses on the button block and on the logo block neither move the

@@ -150,18 +150,12 @@ void TForm1::createComponents(const LauncherPictures& pictures)
     GraphicControl15->OnClick = [this](QObject* s) { GraphicControl15Click(s); };
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
 
-    WebBrowser1->OnBeforeNavigate2 = [this](WebBrowser* s, velmora::NavigationRequest& request, bool& cancel) {
-        WebBrowser1BeforeNavigate2(s, request, cancel);
-    };
-    WebBrowser1->OnNavigateComplete2 = [this](WebBrowser* s, const QString& url) {
-        WebBrowser1NavigateComplete2(s, url);
-    };
-    WebBrowser1->OnDocumentComplete = [this](WebBrowser* s, const QString& url) {
-        WebBrowser1DocumentComplete(s, url);
-    };
-    WebBrowser1->OnDownloadComplete = [this](WebBrowser* s) { WebBrowser1DownloadComplete(s); };
-    WebBrowser1->OnTitleChange = [this](WebBrowser* s, const QString& text) { WebBrowser1TitleChange(s, text); };
-    WebBrowser1->OnNewWindow = [this](WebBrowser*, const QString& url) { openNewWindow(url); };
+    connect(WebBrowser1, &WebBrowser::OnBeforeNavigate2, this, &TForm1::WebBrowser1BeforeNavigate2);
+    connect(WebBrowser1, &WebBrowser::OnNavigateComplete2, this, &TForm1::WebBrowser1NavigateComplete2);
+    connect(WebBrowser1, &WebBrowser::OnDocumentComplete, this, &TForm1::WebBrowser1DocumentComplete);
+    connect(WebBrowser1, &WebBrowser::OnDownloadComplete, this, &TForm1::WebBrowser1DownloadComplete);
+    connect(WebBrowser1, &WebBrowser::OnTitleChange, this, &TForm1::WebBrowser1TitleChange);
+    connect(WebBrowser1, &WebBrowser::OnNewWindow, this, [this](WebBrowser*, const QString& url) { openNewWindow(url); });
     WebBrowser1->SetReloadAction([this] { RefreshLoginPage(); });
 }
 

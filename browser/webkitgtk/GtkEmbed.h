@@ -22,6 +22,12 @@ bool initGtk();
 // (the game window sets its page a few pixels beyond its panel): an X window
 // is not cut to the Qt widgets around it, so the child is laid out inside the
 // plug at its full size, the hidden part left outside.
+//
+// This is the one place that knows the page is an X11 window: a second host
+// (a Wayland session without XWayland, where GTK 3 has no plug, or another
+// platform's native view) replaces this class alone, keeping its interface:
+// a widget that shows the view, passes on the keys the window leaves, takes
+// the focus when asked, and covers only what its parents show.
 class GtkEmbed : public QWidget {
     Q_OBJECT
 public:

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
-
 typedef struct _WebKitWebContext WebKitWebContext;
-typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;
 class QWidget;
 
@@ -16,10 +12,6 @@ WebKitWebContext* sharedWebContext();
 
 // The client's browser widget that shows this view, if any.
 QWidget* browserOfView(WebKitWebView* view);
-
-// Fields of /proc/<pid>/stat after the command's name, from the state
-// (field 3) on; none for a process that is gone.
-QList<QByteArray> statFields(qint64 pid);
 
 // The script world the client's own scripts run in, apart from the page's.
 inline constexpr const char* kClientWorld = "velmora";

@@ -1,13 +1,14 @@
 #include "browser/BrowserProfile.h"
-#include "browser/Downloads.h"
 #include "browser/ProfileSlot.h"
 #include "browser/ProfileStorage.h"
+#include "browser/StartGameAddress.h"
 #include "browser/webkitgtk/WebKitContext.h"
+#include "browser/webkitgtk/WebKitDownloads.h"
+#include "system/linux/ProcessTable.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QEventLoop>
 #include <QStandardPaths>
@@ -53,20 +54,6 @@ QString prepareStorage(const QString& folder)
     profile_storage::PreparedFolder prepared = profile_storage::prepareFolder(folder);
     runCopy() = std::move(prepared.run);
     return prepared.data;
-}
-
-// Whether any process this one started is still running (the engine's).
-bool childProcessesLeft()
-{
-    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        const QList<QByteArray> fields = statFields(entry.toLongLong());
-        // The state and the parent's id; a zombie has ended.
-        if (fields.size() > 1 && fields[1] == self && fields[0] != "Z")
-            return true;
-    }
-    return false;
 }
 
 // Where the page processes' extension is: beside the installed program, or
@@ -116,8 +103,7 @@ WebKitWebContext* createContext()
     }
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
-    // The engine's own sandbox stays on; only the scripts run as root switch
-    // it off, through the engine's own variable.
+    // The engine's own sandbox stays on, for every user.
     webkit_web_context_set_sandbox_enabled(context, TRUE);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
     webkit_web_context_set_process_model(context, WEBKIT_PROCESS_MODEL_MULTIPLE_SECONDARY_PROCESSES);
@@ -129,27 +115,12 @@ WebKitWebContext* createContext()
     }
     webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
     webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
-    webkit_web_context_register_uri_scheme(context, "client", startGameRequest, nullptr, nullptr);
-    Downloads::install(context);
+    webkit_web_context_register_uri_scheme(context, kStartGameScheme, startGameRequest, nullptr, nullptr);
+    installDownloads(context);
     const QString extensions = extensionsFolder();
     if (!extensions.isEmpty())
         webkit_web_context_set_web_extensions_directory(context, QFile::encodeName(extensions).constData());
     return context;
-}
-
-// The cached answers themselves: the engine keeps its records and their
-// bodies under "WebKitCache/Version <n>/"; its salt and the HSTS list beside
-// them are no cached pages.
-QStringList cacheFiles(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        if (file.contains(QLatin1String("/Records/")) || file.contains(QLatin1String("/Blobs/")))
-            files.append(file);
-    }
-    return files;
 }
 
 }  // namespace
@@ -189,49 +160,12 @@ void BrowserProfile::release()
     // The engine's network process still writes into the copy as it ends,
     // after its last context went: the copy goes once it has.
     const QDeadlineTimer deadline(5000);
-    while (childProcessesLeft() && !deadline.hasExpired()) {
+    while (sys::childProcessesLeft(QCoreApplication::applicationPid()) && !deadline.hasExpired()) {
         QEventLoop wait;
         QTimer::singleShot(20, &wait, &QEventLoop::quit);
         wait.exec();
     }
     runCopy().reset();
-}
-
-QStringList BrowserProfile::httpCacheEntries()
-{
-    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(sharedWebContext());
-    const char* cache = webkit_website_data_manager_get_disk_cache_directory(data);
-    return cache ? cacheFiles(QFile::decodeName(cache)) : QStringList();
-}
-
-bool BrowserProfile::clearHttpCache(int timeoutMs)
-{
-    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(sharedWebContext());
-    struct Outcome {
-        bool done = false;
-        bool ok = false;
-    };
-    auto* outcome = new Outcome;
-    webkit_website_data_manager_clear(
-        data, WebKitWebsiteDataTypes(WEBKIT_WEBSITE_DATA_DISK_CACHE | WEBKIT_WEBSITE_DATA_MEMORY_CACHE), 0, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer user) {
-        auto* o = static_cast<Outcome*>(user);
-        o->ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
-        o->done = true;
-        },
-        outcome);
-    // The engine answers when it is done; the dialog waits for that answer.
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!outcome->done && !deadline.hasExpired()) {
-        QEventLoop wait;
-        QTimer::singleShot(20, &wait, &QEventLoop::quit);
-        if (wait.exec() != 0)
-            break;
-    }
-    const bool ok = outcome->done && outcome->ok;
-    if (outcome->done)
-        delete outcome;  // else the late answer still writes into it
-    return ok;
 }
 
 }  // namespace velmora

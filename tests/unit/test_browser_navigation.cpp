@@ -2,6 +2,8 @@
 // engine's own requests are matched with navigations reported already.
 #include "browser/AnnouncedNavigations.h"
 #include "browser/NavigationPlan.h"
+#include "browser/ReportedForms.h"
+#include "browser/StartGameAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -153,4 +155,55 @@ TEST(AnnouncedNavigations, GoStale)
     announced.announce(QUrl("http://h/a"), life - 1000);
     EXPECT_TRUE(announced.take(QUrl("http://h/a"), life + 500));
     EXPECT_FALSE(announced.take(QUrl("http://h/a"), life + 500));
+}
+
+NavigationRequest posted(const char* url, const char* body)
+{
+    NavigationRequest r = NavigationRequest::get(QString::fromUtf8(url));
+    r.postData = QByteArray(body);
+    r.contentType = QStringLiteral("application/x-www-form-urlencoded");
+    return r;
+}
+
+TEST(ReportedForms, TheNewestFreshReportOfTheAddressIsTakenAndTheRestGoes)
+{
+    const qint64 life = ReportedForms::kLifetimeMs;
+    ReportedForms forms;
+    forms.add("http://h/login", posted("http://h/login", "old"), 0);
+    forms.add("http://h/login", posted("http://h/login", "new"), 10);
+    forms.add("http://h/other", posted("http://h/other", "x"), 10);
+    EXPECT_FALSE(forms.take("http://h/none", 20));
+    const auto taken = forms.take("http://h/login", 20);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->postData, QByteArray("new"));
+    // The others were for navigations that did not happen.
+    EXPECT_FALSE(forms.take("http://h/other", 20));
+    EXPECT_FALSE(forms.take("http://h/login", 20));
+
+    forms.add("http://h/login", posted("http://h/login", "late"), 0);
+    EXPECT_FALSE(forms.take("http://h/login", life + 1)) << "stale";
+}
+
+TEST(ReportedForms, AnUnreportedFormStillGoesOutAsAnEmptyPost)
+{
+    ReportedForms forms;
+    const NavigationRequest request = forms.takeOrEmptyPost("http://h/login", 0);
+    EXPECT_EQ(request.url, "http://h/login");
+    ASSERT_TRUE(request.isPost());
+    EXPECT_TRUE(request.postData->isEmpty());
+    EXPECT_EQ(request.contentType, "application/x-www-form-urlencoded");
+
+    for (int i = 0; i <= ReportedForms::kKept; ++i)
+        forms.add(QString::number(i), posted("http://h/a", "x"), 0);
+    EXPECT_FALSE(forms.take("0", 0)) << "only the newest are kept";
+    EXPECT_TRUE(forms.take(QString::number(ReportedForms::kKept), 0));
+}
+
+TEST(StartGameAddress, OnlyTheClientSchemeStartsTheGame)
+{
+    for (const char* address : {"client://loadgame|http://h/g", "client:x", "Client://loadgame|x"})
+        EXPECT_TRUE(isStartGameAddress(QString::fromUtf8(address))) << address;
+    for (const char* address : {"clients://loadgame|http://h/g", "http://client/", "client",
+                                "clientx:"})
+        EXPECT_FALSE(isStartGameAddress(QString::fromUtf8(address))) << address;
 }

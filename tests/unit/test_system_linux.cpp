@@ -1,7 +1,8 @@
-// Platform services on Linux: adapter choice, desktop launcher, Flash cache.
+// Platform services on Linux: adapter choice, desktop launcher, Flash cache, the process table.
 #include "system/AdapterAddress.h"
 #include "system/CacheServices.h"
 #include "system/DesktopShortcut.h"
+#include "system/linux/ProcessTable.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,10 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -585,4 +589,43 @@ TEST_F(FlashCache, NothingToCleanCreatesNothing)
     ClearFlashCache();
     ClearSystemUrlCache();  // no system URL cache here: must be harmless
     EXPECT_TRUE(IsEmptyDir(shared));
+}
+
+TEST(ProcessTable, FindsAProcessByItsOwnIdAndStartWhateverItsNameHolds)
+{
+    // A name with blanks and parentheses, as a page process may not have but
+    // any process may: the fields start after the last parenthesis.
+    char name[16] = {};
+    prctl(PR_GET_NAME, name);
+    prctl(PR_SET_NAME, "a) (b c) d");
+    const std::vector<std::string> fields = statFields(getpid());
+    const std::uint64_t started = startTime(getpid());
+    prctl(PR_SET_NAME, name);
+    ASSERT_GT(fields.size(), 19u);
+    EXPECT_EQ(fields[0], "R");
+    EXPECT_EQ(fields[1], std::to_string(getppid()));
+    EXPECT_GT(started, 0u);
+    // Outside a namespace of its own a process's inner id is its id.
+    EXPECT_EQ(findProcess(getpid(), started), getpid());
+    EXPECT_EQ(findProcess(getpid(), started + 1), 0);
+    EXPECT_TRUE(statFields(-1).empty());
+    EXPECT_EQ(startTime(-1), 0u);
+}
+
+TEST(ProcessTable, AChildCountsUntilItHasEnded)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        pause();
+        _exit(0);
+    }
+    EXPECT_TRUE(childProcessesLeft(getpid()));
+    kill(child, SIGKILL);
+    // A zombie has ended already, before it is reaped.
+    for (int i = 0; i < 1000 && statFields(child).size() > 0 && statFields(child)[0] != "Z"; ++i)
+        usleep(10000);
+    EXPECT_FALSE(childProcessesLeft(getpid()));
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(childProcessesLeft(getpid()));
 }

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "browser/LoadFailure.h"
+#include "browser/NavigationPlan.h"
+#include "browser/PageDialogs.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace velmora {
+
+// What the engine tells the browser, as it happens. The browser applies the
+// windows' rules; the engine only translates its own events into these.
+class PageEvents {
+public:
+    // A navigation of the page or one of its frames the engine asks about
+    // before anything of it loads. redirect: a server's answer sent it on;
+    // formPost: a form sent it with a body. True lets it go on.
+    struct AskedNavigation {
+        QString address;  // as the page wrote it, also one no URL type can hold
+        bool redirect = false;
+        bool formPost = false;
+    };
+    virtual bool navigationAsked(const AskedNavigation& asked) = 0;
+    // The page asked for a window of its own (a target, window.open); byPlayer:
+    // right after a real press or key of the player's on the page.
+    virtual void newWindowAsked(const QString& address, bool byPlayer) = 0;
+
+    // The top document's load. loadStarted's false stops the load at once.
+    virtual bool loadStarted(const QString& address) = 0;
+    virtual void loadCommitted(const QString& address) = 0;
+    virtual void loadFinished(const QString& address) = 0;
+    // True when the client shows its message instead of the engine's page.
+    virtual bool loadFailed(const QString& address, FailureKind kind, int code) = 0;
+    // The page changed its own address within its document (history, fragments).
+    virtual void addressChanged(const QString& address) = 0;
+    virtual void titleChanged() = 0;
+
+    // A page's alert, confirm, prompt or leave-page question; true: yes (or
+    // answered, with the prompt's answer in *answer).
+    virtual bool dialogAsked(PageDialogKind kind, const QString& text, const QString& preset, QString* answer) = 0;
+    // The page asks for the whole screen (on) or gives it back; true grants it.
+    virtual bool fullScreenAsked(bool on) = 0;
+    // The page's process ended; renewed: because the browser renewed the page.
+    virtual void pageProcessEnded(bool renewed, bool outOfMemory) = 0;
+
+protected:
+    ~PageEvents() = default;
+};
+
+// The world a script runs in: the page's own, or the client's, apart from it
+// (where the bridge lives and the page cannot reach).
+enum class ScriptWorld { Page, Client };
+
+// One page of one engine, as the browser drives it: each operation is one
+// step of the engine's, the rules around it being the browser's.
+class PageEngine {
+public:
+    virtual ~PageEngine() = default;
+
+    // The widget the page is shown in, a child of the browser.
+    virtual QWidget* widget() const = 0;
+    virtual void focusPage() = 0;
+
+    // A GET of url with the request headers given.
+    virtual void load(const QUrl& url, const QList<HttpHeader>& headers) = 0;
+    // A document of the client's own, as an empty page's ("about:blank").
+    virtual void loadDocument(const QString& html) = 0;
+    virtual void stop() = 0;
+    virtual void runScript(const QString& script, ScriptWorld world, std::function<void(const QVariant&)> done) = 0;
+    virtual QString title() const = 0;
+
+    // The answer that brought the top document: its HTTP status (0: none),
+    // and, read later, whether it had a body of its own.
+    virtual int answerStatus() const = 0;
+    virtual void readAnswerBody(std::function<void(bool hasBody)> done) = 0;
+
+    // Ends the page's process; the next load starts a fresh one.
+    virtual void endPageProcess() = 0;
+    // The system's id of the page's process now; 0 while it has none.
+    virtual qint64 pageProcessId() const = 0;
+
+    // The game page's powers: the whole screen, the pointer, writing the clipboard.
+    virtual void allowPowers(bool on) = 0;
+};
+
+// The page of the engine the client is built with, shown in parent.
+std::unique_ptr<PageEngine> createPageEngine(PageEvents& events, QWidget* parent);
+// Readies the engine before the application object exists: how it draws.
+void prepareEngine();
+
+}  // namespace velmora

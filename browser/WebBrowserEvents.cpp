@@ -1,0 +1,266 @@
+// What the engine reports of the page, and what the windows hear of it: each
+// navigation decided once before it happens, loads told in the windows'
+// order, and the page's questions and requests put to the player's rules.
+#include "browser/WebBrowser.h"
+
+#include "base/HandlerGuard.h"
+#include "browser/BridgeMessage.h"
+#include "browser/BridgeScripts.h"
+#include "browser/FormEncoding.h"
+#include "browser/LoadErrors.h"
+#include "browser/PageDialogs.h"
+#include "browser/PageOperations.h"
+#include "browser/PageRecovery.h"
+#include "browser/StartGameAddress.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace velmora {
+namespace {
+
+const QString kBlank = QStringLiteral("about:blank");
+
+}  // namespace
+
+bool WebBrowser::navigationAsked(const AskedNavigation& asked)
+{
+    const QString& address = asked.address;
+    const QUrl url(address);
+    const qint64 now = m_clock.elapsed();
+    if (asked.redirect || (url.isValid() && m_announced.take(url, now)))
+        return true;
+    // A start-game address is decided here, before anything of it loads: in
+    // a frame (whose loads the engine reports no further) and in the page
+    // alike, and a refused one never becomes the page's address. The engine
+    // names no method for it: a form reported for it was sent.
+    const bool start = isStartGameAddress(address);
+    NavigationRequest request = NavigationRequest::get(address);
+    if (start)
+        request = m_forms.take(address, now).value_or(request);
+    else if (asked.formPost)
+        request = m_forms.takeOrEmptyPost(address, now);
+    if (raiseBeforeNavigate(request))
+        return false;
+    if (start)
+        m_decidedStart = address;
+    return true;
+}
+
+void WebBrowser::newWindowAsked(const QString& address, bool byPlayer)
+{
+    // A page may not flood the desktop: its windows need a player's click.
+    if (!m_newWindows.admitOrLog(byPlayer, m_clock.elapsed()))
+        return;
+    m_operations->raise([&] { Q_EMIT OnNewWindow(this, address); });
+}
+
+bool WebBrowser::startGameCancelled(const QString& address)
+{
+    if (!m_decidedStart.isEmpty() && address == m_decidedStart) {
+        m_decidedStart.clear();
+        return false;
+    }
+    m_decidedStart.clear();
+    const qint64 now = m_clock.elapsed();
+    const QUrl url(address);
+    if (url.isValid() && m_announced.take(url, now))
+        return false;
+    NavigationRequest request = m_forms.take(address, now).value_or(NavigationRequest::get(address));
+    return raiseBeforeNavigate(request);
+}
+
+bool WebBrowser::loadStarted(const QString& address)
+{
+    m_busy = true;
+    m_loadAborted = false;
+    m_loadHasFailed = false;
+    m_recovery->loadStarted();
+    // A start-game load the engine asked no question for is reported as it
+    // starts, and a cancelled one is stopped and never reported as complete.
+    if (isStartGameAddress(address) && startGameCancelled(address)) {
+        m_cancelledStart = address;
+        return false;
+    }
+    m_loadErrors->loadStarted();
+    return true;
+}
+
+void WebBrowser::loadCommitted(const QString& address)
+{
+    if (!m_cancelledStart.isEmpty() && address == m_cancelledStart)
+        return;
+    if (address == kBlank)
+        m_operations->releaseBlankHold();
+    // Our POST's own form page is no page of the windows'.
+    if (m_formHop && address == kBlank)
+        return;
+    m_formHop = false;
+    m_current = address;
+    m_shown = address;
+    m_loadErrors->committed(false);
+    m_dialogs->pageChanged();
+    takeFocusIfFree();
+    raiseNavigateComplete(address);
+}
+
+void WebBrowser::loadFinished(const QString& address)
+{
+    if (m_formHop && address == kBlank)
+        return;  // our form page goes on to its POST
+    m_formHop = false;
+    m_busy = false;
+    m_operations->releaseBlankHold();
+    // Before the handlers run: what they load is a load of its own.
+    if (m_loadAborted) {
+        m_recovery->loadStopped();
+        m_loadErrors->loadStopped();
+    } else {
+        m_recovery->loadFinished(true);
+        if (!m_loadHasFailed)
+            judgeAnswer(address);
+    }
+    m_loadAborted = false;
+    m_loadHasFailed = false;
+    if (!m_cancelledStart.isEmpty() && address == m_cancelledStart) {
+        m_cancelledStart.clear();
+        return;
+    }
+    m_operations->raise([&] { Q_EMIT OnDownloadComplete(this); });
+    const QString complete = m_current.isEmpty() ? address : m_current;
+    m_operations->raise([&] { Q_EMIT OnDocumentComplete(this, complete); });
+}
+
+bool WebBrowser::loadFailed(const QString& address, FailureKind kind, int code)
+{
+    // Our form's POST ended without a page of its own (an answer with no
+    // content, a stop): the form page's end is the load's end.
+    m_formHop = false;
+    if (kind == FailureKind::Aborted)
+        m_loadAborted = true;
+    if (kind == FailureKind::Aborted || kind == FailureKind::None)
+        return false;
+    m_loadHasFailed = true;
+    m_shown = address;  // as the engine's error page would have it
+    m_loadErrors->loadFailed(kind, code, QUrl(address).host());
+    return true;
+}
+
+// The engine shows a server's error answer as any page: one without a page of
+// its own (or a 431, whose page cannot help) gets the client's message, as a
+// failed load does.
+void WebBrowser::judgeAnswer(const QString& address)
+{
+    const int status = m_engine->answerStatus();
+    const QString host = QUrl(address).host();
+    if (status < 400) {
+        m_loadErrors->loadSucceeded();
+        return;
+    }
+    if (classifyLoadFailure(FailureDomain::HttpStatus, status, false) == FailureKind::TooMuchStored) {
+        m_loadErrors->loadFailed(FailureKind::TooMuchStored, status, host);
+        return;
+    }
+    // An error before the windows hear of the page (the launcher leaves a
+    // server's own error page as it was sent); whether it has a page of its
+    // own comes later.
+    m_loadErrors->errorPageLoaded();
+    QPointer<WebBrowser> self(this);
+    m_engine->readAnswerBody([self, status, host](bool hasBody) {
+        if (self)
+            self->m_loadErrors->loadFailed(classifyLoadFailure(FailureDomain::HttpStatus, status, !hasBody), status,
+                                           host);
+    });
+}
+
+void WebBrowser::takeFocusIfFree()
+{
+    QWidget* focused = window() ? window()->focusWidget() : nullptr;
+    if (!focused || focused == this || isAncestorOf(focused))
+        m_engine->widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void WebBrowser::addressChanged(const QString& address)
+{
+    // A new document's address counts once it commits.
+    if (!m_inOwnLoad && !m_busy)
+        m_shown = address;
+}
+
+void WebBrowser::titleChanged()
+{
+    const QString title = Title();
+    guard([&] { Q_EMIT OnTitleChange(this, title); });
+}
+
+bool WebBrowser::dialogAsked(PageDialogKind kind, const QString& text, const QString& preset, QString* answer)
+{
+    if (kind == PageDialogKind::Prompt) {
+        if (const auto bridged = bridgePromptMessage(text, bridgeToken())) {
+            m_operations->whileScriptWaits([&] { *answer = bridgeMessage(*bridged); });
+            return true;
+        }
+    }
+    // The page's own questions, in the window's style; the engine waits for
+    // the answer, the windows do not (a page looping on them is silenced by
+    // the dialogs' limit).
+    return m_dialogs->run(kind, QUrl(LocationURL()), text, preset, answer);
+}
+
+bool WebBrowser::fullScreenAsked(bool on)
+{
+    if (on && !m_allowPowers)
+        return false;
+    if (!on && !m_fullScreen)
+        return true;
+    m_fullScreen = on;
+    guard([&] { Q_EMIT OnFullScreenRequest(this, on); });
+    return true;
+}
+
+void WebBrowser::pageProcessEnded(bool renewed, bool outOfMemory)
+{
+    // The engine drops the load under way with the process instead of
+    // carrying it on in the next: nothing is left to bring the page back but
+    // a reload.
+    const bool loading = m_busy;
+    m_busy = false;
+    m_operations->releaseBlankHold();
+    m_dialogs->dismiss();
+    if (renewed)
+        return;  // the next load starts a fresh process
+    qInfo("velmora: the page process ended (%s); the page is brought back", outOfMemory ? "out of memory" : "crashed");
+    if (loading)
+        m_recovery->loadStopped();
+    m_recovery->pageDied();
+}
+
+void WebBrowser::raiseNavigateComplete(const QString& url)
+{
+    m_operations->raise([&] { Q_EMIT OnNavigateComplete2(this, url); });
+}
+
+QString WebBrowser::bridgeMessage(const QString& text)
+{
+    const BridgeMessage m = parseBridgeMessage(text);
+    if (m.kind == QLatin1String("form") && m.method == QLatin1String("POST")) {
+        NavigationRequest request = NavigationRequest::get(m.url);
+        request.targetFrame = m.target;
+        const EncodedForm form = encodeForm(m.enctype, m.charset, m.entries, makeFormBoundary());
+        request.postData = form.body;
+        request.contentType = form.contentType;
+        m_forms.add(m.url, request, m_clock.elapsed());
+    } else if (m.kind == QLatin1String("doc") && !m.top && m.url != kBlank &&
+               m.url != QLatin1String("about:srcdoc")) {
+        raiseNavigateComplete(m.url);
+    } else if (m.kind == QLatin1String("close") && m.top && m_allowPowers) {
+        QPointer<WebBrowser> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                guard([&] { Q_EMIT self->OnCloseRequest(self); });
+        });
+    }
+    return QStringLiteral("go");
+}
+
+}  // namespace velmora

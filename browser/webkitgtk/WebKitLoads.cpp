@@ -1,0 +1,82 @@
+// The top document's loads as the engine reports them, and why one failed.
+#include "browser/webkitgtk/WebKitPage.h"
+
+#include "browser/webkitgtk/WebKitValues.h"
+
+#include <webkit2/webkit2.h>
+
+namespace velmora {
+namespace {
+
+FailureKind failureOf(const GError* error)
+{
+    if (!error)
+        return FailureKind::None;
+    if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED)
+        return FailureKind::Aborted;
+    if (error->domain == WEBKIT_POLICY_ERROR)
+        return FailureKind::Aborted;  // a navigation the client or the page itself stopped
+    if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL)
+        return classifyLoadFailure(FailureDomain::Other, error->code, true);
+    if (error->domain == G_TLS_ERROR)
+        return FailureKind::Insecure;
+    if (error->domain == G_RESOLVER_ERROR)
+        return classifyLoadFailure(FailureDomain::Dns, error->code, true);
+    return FailureKind::Network;
+}
+
+void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self)
+{
+    PageEvents& events = static_cast<WebKitPage*>(self)->events;
+    const QString address = fromUtf8(webkit_web_view_get_uri(view));
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+        if (!events.loadStarted(address))
+            webkit_web_view_stop_loading(view);
+        return;
+    case WEBKIT_LOAD_REDIRECTED:
+        return;
+    case WEBKIT_LOAD_COMMITTED:
+        events.loadCommitted(address);
+        return;
+    case WEBKIT_LOAD_FINISHED:
+        events.loadFinished(address);
+        return;
+    }
+}
+
+gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self)
+{
+    // True: the client's message instead of the engine's page.
+    return static_cast<WebKitPage*>(self)->events.loadFailed(fromUtf8(uri), failureOf(error), error ? error->code : 0);
+}
+
+gboolean tlsFailed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer self)
+{
+    // Never accepted: the page is refused and the player is told why.
+    return static_cast<WebKitPage*>(self)->events.loadFailed(fromUtf8(uri), FailureKind::Insecure, 0);
+}
+
+void uriChanged(GObject*, GParamSpec*, gpointer self)
+{
+    auto* page = static_cast<WebKitPage*>(self);
+    page->events.addressChanged(fromUtf8(webkit_web_view_get_uri(page->view)));
+}
+
+void titleChanged(GObject*, GParamSpec*, gpointer self)
+{
+    static_cast<WebKitPage*>(self)->events.titleChanged();
+}
+
+}  // namespace
+
+void connectLoads(WebKitPage* page)
+{
+    connectSignals(page, {{"load-changed", G_CALLBACK(loadChanged)},
+                          {"load-failed", G_CALLBACK(loadFailed)},
+                          {"load-failed-with-tls-errors", G_CALLBACK(tlsFailed)},
+                          {"notify::uri", G_CALLBACK(uriChanged)},
+                          {"notify::title", G_CALLBACK(titleChanged)}});
+}
+
+}  // namespace velmora
