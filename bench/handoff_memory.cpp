@@ -52,8 +52,14 @@ long treePssKiB()
     long total = pssKiB(self);
     if (qEnvironmentVariableIsSet("VELMORA_HANDOFFS_TRACE"))
         std::printf("  self %ld\n", total);
+    // The engine's page and network processes, and the sandbox's launchers and
+    // bus proxy they run under.
+    const auto isEngine = [](const QString& n) {
+        return n.startsWith(QLatin1String("WebKit")) || n == QLatin1String("bwrap") ||
+               n == QLatin1String("xdg-dbus-proxy");
+    };
     for (auto it = name.cbegin(); it != name.cend(); ++it) {
-        if (!it.value().startsWith(QLatin1String("QtWebEngine")))
+        if (!isEngine(it.value()))
             continue;
         for (QString p = parent.value(it.key()); !p.isEmpty() && p != QLatin1String("1"); p = parent.value(p)) {
             if (p == self) {

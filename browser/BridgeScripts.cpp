@@ -4,7 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <array>
 
 namespace velmora {
 namespace {
@@ -35,17 +34,14 @@ const QString& bridgeToken()
     return token;
 }
 
-const QString& bridgeSource(bool late)
+const QString& bridgeSource()
 {
-    static const std::array<QString, 2> sources = [] {
-        QString source = resourceText(QStringLiteral(":/velmora/bridge.js"));
-        source.replace(QStringLiteral("@VELMORA_BRIDGE_TOKEN@"), bridgeToken());
-        QString atCreation = source;
-        atCreation.replace(QStringLiteral("@VELMORA_BRIDGE_LATE@"), QStringLiteral("false"));
-        source.replace(QStringLiteral("@VELMORA_BRIDGE_LATE@"), QStringLiteral("true"));
-        return std::array<QString, 2>{atCreation, source};
+    static const QString source = [] {
+        QString text = resourceText(QStringLiteral(":/velmora/bridge.js"));
+        text.replace(QStringLiteral("@VELMORA_BRIDGE_TOKEN@"), bridgeToken());
+        return text;
     }();
-    return sources[late ? 1 : 0];
+    return source;
 }
 
 QString newWindowGuardSource()

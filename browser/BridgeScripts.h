@@ -8,9 +8,8 @@ namespace velmora {
 // bridge: the page cannot forge or hijack the channel without it.
 const QString& bridgeToken();
 
-// The bridge's source. late: for a document already under way, which the
-// client has reported itself.
-const QString& bridgeSource(bool late);
+// The bridge's source, with its token.
+const QString& bridgeSource();
 
 // The page-world guards' sources (see below).
 QString newWindowGuardSource();

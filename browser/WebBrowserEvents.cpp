@@ -133,6 +133,14 @@ void WebBrowser::loadFinished(const QString& address)
 
 bool WebBrowser::loadFailed(const QString& address, FailureKind kind, int code)
 {
+    // A start-game address the windows let go on loads in no engine (no URL
+    // type holds it): it ends here as an empty document would, and the
+    // windows hear of it as of a page that came.
+    if (!m_decidedStart.isEmpty() && address == m_decidedStart) {
+        m_decidedStart.clear();
+        loadCommitted(address);
+        return true;
+    }
     // Our form's POST ended without a page of its own (an answer with no
     // content, a stop): the form page's end is the load's end.
     m_formHop = false;

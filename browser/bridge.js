@@ -5,12 +5,10 @@
 (function () {
   'use strict';
   const TOKEN = '@VELMORA_BRIDGE_TOKEN@';
-  // Installed once per document: the client installs it again once a page
-  // has loaded, in case the engine started the document before it had it.
+  // Once per document, however often the engine runs it.
   const INSTALLED = TOKEN + '-installed';
   if (window[INSTALLED]) return;
   Object.defineProperty(window, INSTALLED, { value: true });
-  const LATE = @VELMORA_BRIDGE_LATE@;
   const ask = window.prompt.bind(window);
   const stringify = JSON.stringify;
   const isTop = window === window.top;
@@ -24,8 +22,7 @@
     }
   }
 
-  // A late install comes after the client has reported the document itself.
-  if (!LATE) report({ k: 'doc', url: String(location.href), top: isTop });
+  report({ k: 'doc', url: String(location.href), top: isTop });
 
   // The navigate event carries the form's entries but not its encoding, so
   // remember which form (and which submitter) was submitted last.

@@ -4,6 +4,7 @@
 #
 #   /usr/lib/<package>/<package>        the program, with its icon velmora.png beside it for the
 #                                       desktop shortcut it writes
+#   /usr/lib/<package>/webkit-extensions/  the engine's page-process extension
 #   /usr/games/<package>                link to the program
 #   /usr/share/man/man6/<package>.6.gz
 #   /usr/share/applications/<id>.desktop, /usr/share/metainfo/<id>.metainfo.xml
@@ -60,10 +61,8 @@ install(CODE "
                             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/${velmora_pkg}/${velmora_pkg}\"
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()")
-if(VELMORA_ENGINE STREQUAL "webkitgtk")
-  # The engine looks for it beside the program (webkit-extensions/).
-  install(TARGETS velmora_webkit_extension LIBRARY DESTINATION lib/${velmora_pkg}/webkit-extensions)
-endif()
+# The engine looks for its page processes' extension beside the program (webkit-extensions/).
+install(TARGETS velmora_webkit_extension LIBRARY DESTINATION lib/${velmora_pkg}/webkit-extensions)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/pictures/app/icon.png DESTINATION lib/${velmora_pkg}
         RENAME velmora.png)
 install(FILES ${velmora_pkg_stage}/${velmora_pkg} DESTINATION games)
@@ -100,13 +99,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei, fonts-wine, qt6-translations-l10n")
 # Chinese typing: Qt 6 programs reach fcitx5 only through its Qt 6 front end
-# (the IBus one is part of Qt itself). A WebKitGTK page takes its typing
-# through GTK 3, whose front end fcitx5 has in a package of its own.
-if(VELMORA_ENGINE STREQUAL "webkitgtk")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6, fcitx5-frontend-gtk3")
-else()
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6")
-endif()
+# (the IBus one is part of Qt itself). The page takes its typing through
+# GTK 3, whose front end fcitx5 has in a package of its own.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6, fcitx5-frontend-gtk3")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Velmora game client for partner channel ${VELMORA_CHANNEL}")
 set(CPACK_PACKAGE_DESCRIPTION "A small desktop program for playing the browser game Velmora: it shows the
 partner's login page in a window of its own and opens the game in a

@@ -47,8 +47,16 @@ void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self)
 
 gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self)
 {
+    PageEvents& events = static_cast<WebKitPage*>(self)->events;
+    // An address the engine cannot show (one its parser refuses, such as a
+    // server's redirect to a start-game address): the page stays as it was,
+    // not the engine's own page in its place.
+    if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI)) {
+        events.loadFailed(fromUtf8(uri), FailureKind::Aborted, error->code);
+        return TRUE;
+    }
     // True: the client's message instead of the engine's page.
-    return static_cast<WebKitPage*>(self)->events.loadFailed(fromUtf8(uri), failureOf(error), error ? error->code : 0);
+    return events.loadFailed(fromUtf8(uri), failureOf(error), error ? error->code : 0);
 }
 
 gboolean tlsFailed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer self)

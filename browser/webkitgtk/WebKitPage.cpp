@@ -74,7 +74,7 @@ WebKitPage::WebKitPage(PageEvents& events, QWidget* parent) : events(events)
     m_clock.start();
     initGtk();
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    addScript(content, bridgeSource(false), kClientWorld);
+    addScript(content, bridgeSource(), kClientWorld);
     addScript(content, newWindowGuardSource(), nullptr);
     addScript(content, closeGuardSource(), nullptr);
     view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(),

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Sourced by the project's scripts; bench/run, in Python, asks it through bash. Where the tree and
-# its build live, how a build is configured, what the engine needs on machines like CI's, and the
-# headless desktop the windows run on: each rule is written here once.
+# its build live, how a build is configured, and the headless X desktop the windows run on and what
+# they need there: each rule is written here once.
 
 VELMORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # The test desktop's screen: the launcher and the game window fit side by side.
@@ -23,20 +23,10 @@ velmora_configure() {
     "$@" >/dev/null
 }
 
-# The engine's sandbox cannot start as root (containers, CI), so only there is it turned off, and
-# only by the scripts: the program itself never turns it off.
-velmora_engine_sandbox() {
-  [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
-}
-
-# Everything the engine needs on a machine without a GPU, drawing on an X display (Xvfb). Calling
-# it twice changes nothing more.
+# What the windows need on the scripts' private X display (Xvfb): the page is a GTK plug embedded
+# through XEmbed, which exists on X11 only, so Qt speaks xcb and GTK finds no Wayland to prefer.
+# The engine's sandbox stays on here as everywhere, root included.
 velmora_engine_env() {
-  velmora_engine_sandbox
-  case " ${QTWEBENGINE_CHROMIUM_FLAGS:-} " in
-    *" --disable-gpu "*) ;;
-    *) export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu${QTWEBENGINE_CHROMIUM_FLAGS:+ $QTWEBENGINE_CHROMIUM_FLAGS}" ;;
-  esac
   export QT_QPA_PLATFORM=xcb
   unset WAYLAND_DISPLAY
 }

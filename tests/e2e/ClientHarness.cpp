@@ -215,7 +215,6 @@ QWidget* pageInput(WebBrowser* browser)
 
 void clickInPage(WebBrowser* browser, QPoint at, Qt::MouseButton button)
 {
-#ifdef VELMORA_ENGINE_WEBKITGTK
     // The page is GTK's: only a press through the X server reaches it, at the
     // window's place as the X server has it (the window manager may have put
     // it elsewhere than where Qt last heard).
@@ -246,9 +245,6 @@ void clickInPage(WebBrowser* browser, QPoint at, Qt::MouseButton button)
                       {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("0"), QStringLiteral("0"),
                        QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
                        QString::number(global.y()), QStringLiteral("click"), QString::number(number)});
-#else
-    QTest::mouseClick(pageInput(browser), button, {}, at);
-#endif
 }
 
 void submitForm(WebBrowser* browser, const QString& action, const QList<std::pair<QString, QString>>& fields)

@@ -68,12 +68,12 @@ QVariant evaluate(velmora::WebBrowser* browser, const QString& script, int timeo
 // page's own, then a real press): what it opens counts as the player's doing.
 bool runOnClick(velmora::WebBrowser* browser, const QString& script);
 
-// Where the page takes keys and a test's synthetic presses (the engine's own
-// input widget on Qt WebEngine, the page's container on WebKitGTK).
+// The page's container in its Qt window: where the window hands the page its
+// keys, and what has the focus while the page has it.
 QWidget* pageInput(velmora::WebBrowser* browser);
 
 // A press of this button at a point of the page, as the player makes it:
-// through the X server where only that reaches the page (WebKitGTK).
+// through the X server, the only way a press reaches the page.
 void clickInPage(velmora::WebBrowser* browser, QPoint at, Qt::MouseButton button = Qt::LeftButton);
 
 // Adds a POST form aimed at action to the browser's page, with these text

@@ -79,12 +79,7 @@ QString Client::output() const
 
 QString profilesFolder(const QString& home)
 {
-#ifdef VELMORA_ENGINE_WEBKITGTK
-    const QString engine = QStringLiteral("WebKitGTK");
-#else
-    const QString engine = QStringLiteral("QtWebEngine");
-#endif
-    return home + QStringLiteral("/.local/share/velmora-fixture-client/") + engine + QLatin1Char('/');
+    return home + QStringLiteral("/.local/share/velmora-fixture-client/WebKitGTK/");
 }
 
 QString usualProfileFolder(const QString& home)

@@ -1,6 +1,8 @@
 // What the navigation bridge reports and what it lets through: raw start-game
-// addresses with their rebuilt POST bodies, from forms, links, scripts and
-// frames; blind spots cancelled; no way for a page to forge a report.
+// addresses with their rebuilt POST bodies, from forms, links and frames;
+// what becomes of those the engine refuses (a script's address, a server's
+// redirect); blind spots cancelled; no way for a page to forge a report.
+#include "browser/LoadErrors.h"
 #include "browser/WebBrowser.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::test;
+using velmora::NavigationRequest;
+using velmora::WebBrowser;
 
 namespace {
 
@@ -51,8 +55,8 @@ public:
         server().clearLog();
         for (const char* scheme : {"client", "http", "https", "file"})
             QDesktopServices::setUrlHandler(scheme, &opened, "open");
-        // The login page first: on WebKitGTK a load asked for while a new
-        // client's first pages are still being set up can end on an empty page.
+        // The login page first: a load asked for while a new client's first
+        // pages are still being set up can end on an empty page.
         ASSERT_TRUE(startClientOnLoginPage(73));
     }
     void TearDown() override
@@ -134,39 +138,68 @@ TEST_F(Bridge, FormBodiesAreRebuiltByEnctypeAndCharset)
     }
 }
 
+// The addresses of the navigations the launcher's page reports, as they reach
+// the launcher, while this lives. Slots run in the order they were connected
+// and the launcher connected its own first, which cuts a start-game address
+// it hands on: this one is put before it.
+class ReportedAddresses : public QObject {
+public:
+    ReportedAddresses()
+    {
+        WebBrowser* page = launcher()->WebBrowser1;
+        disconnected =
+            QObject::disconnect(page, &WebBrowser::OnBeforeNavigate2, launcher(), &TForm1::WebBrowser1BeforeNavigate2);
+        connect(page, &WebBrowser::OnBeforeNavigate2, this,
+                [this](WebBrowser*, NavigationRequest& request, bool&) { addresses.append(request.url); });
+        connect(page, &WebBrowser::OnBeforeNavigate2, launcher(), &TForm1::WebBrowser1BeforeNavigate2);
+    }
+    QStringList startGame() const
+    {
+        QStringList found;
+        for (const QString& address : addresses)
+            if (address.startsWith(QLatin1String("client:"), Qt::CaseInsensitive))
+                found.append(address);
+        return found;
+    }
+
+    bool disconnected = false;
+    QStringList addresses;
+};
+
 // A start-game navigation the page starts itself reaches the windows with its
 // address as the page wrote it, and the game gets a GET.
-void expectReportedRaw(Bridge& test, const char* start)
+TEST_F(Bridge, LinkClicksAreReportedRaw)
 {
-    test.open("bridge.html");
-    QString script = QString::fromLatin1(start);
-    script.replace("PORT", QString::number(server().port()));
-    QString seen;
-    auto previous = launcher()->WebBrowser1->OnBeforeNavigate2;
-    launcher()->WebBrowser1->OnBeforeNavigate2 =
-        [&](velmora::WebBrowser* s, velmora::NavigationRequest& request, bool& cancel) {
-        if (request.url.startsWith("client:"))
-            seen = request.url;
-        previous(s, request, cancel);
-    };
-    Bridge::run(script + "; 'ok'");
+    open("bridge.html");
+    ReportedAddresses reported;
+    ASSERT_TRUE(reported.disconnected);
+    run("document.getElementById('clientlink').click(); 'ok'");
     const QJsonObject request = server().waitForRequest("/game?from=");
-    ASSERT_FALSE(request.isEmpty()) << start;
+    ASSERT_FALSE(request.isEmpty());
     EXPECT_EQ(request["method"].toString(), "GET");
-    EXPECT_TRUE(seen.startsWith("client://loadgame|http://127.0.0.1:")) << seen.toStdString();
+    EXPECT_EQ(reported.startGame().join(' ').toStdString(),
+              ("client://loadgame|" + server().url("game?from=link")).toStdString());
     EXPECT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL() == "about:blank"; }));
 }
 
-TEST_F(Bridge, LinkClicksAreReportedRaw)
+// The engine's address parser refuses the "|" in a start-game address's host:
+// a page's script that sets one gets an error, and neither the windows nor the
+// game's server hear of it. (Partners start the game by a form or a link.)
+TEST_F(Bridge, ScriptAssignmentsOfAStartGameAddressFailInThePageAndReachNoWindow)
 {
-    expectReportedRaw(*this, "document.getElementById('clientlink').click()");
-}
-
-// Not on WebKitGTK, whose address parser refuses such an address from a
-// script (Channel17.OnWebKitGTKAStartGameAddressSetByScript...).
-TEST_F(Bridge, ScriptAssignmentsAreReportedRaw)
-{
-    expectReportedRaw(*this, "location.href = 'client://loadgame|http://127.0.0.1:PORT/game?from=script'");
+    open("bridge.html");
+    ReportedAddresses reported;
+    const QString start = "'client://loadgame|" + server().url("game?from=script") + "'";
+    for (const char* set : {"location.href = %1", "location.assign(%1)", "location.replace(%1)", "window.location = %1",
+                            "top.location.href = %1"}) {
+        SCOPED_TRACE(set);
+        EXPECT_EQ(run("(function () { try { " + QString::fromLatin1(set).arg(start) +
+                      "; return 'set'; } catch (e) { return e.name; } })()"),
+                  "SyntaxError");
+    }
+    EXPECT_TRUE(reported.addresses.isEmpty()) << reported.addresses.join(' ').toStdString();
+    EXPECT_EQ(launcher()->WebBrowser1->LocationURL().toStdString(), server().url("bridge.html").toStdString());
+    expectNoHandOff();
 }
 
 TEST_F(Bridge, APageCannotForgeAReport)
@@ -187,31 +220,38 @@ TEST_F(Bridge, APageCannotForgeAReport)
     expectNoHandOff();
 }
 
-TEST_F(Bridge, ServerRedirectToAStartGameAddressHandsOnTheCutAddressWhenItCompletes)
+// A server's redirect to a start-game address ends the load there (the engine
+// refuses the address): the page stays as it was, without the client's
+// message, nothing is handed on, and the page's link still starts the game.
+TEST_F(Bridge, ServerRedirectToAStartGameAddressEndsTheLoadAndThePageStays)
 {
-    // No before-navigation event is raised for a server's redirect: the
-    // completed start-game address is handed on cut, as a plain load.
-    const QString target =
-        QStringLiteral("client://loadgame|http://127.0.0.1:%1/game?from=redirect").arg(server().port());
+    const QString target = "client://loadgame|" + server().url("game?from=redirect");
     open("bridge.html");
+    ReportedAddresses reported;
+    WebBrowser* page = launcher()->WebBrowser1;
     run("location.href = '/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(target)) + "'; 'ok'");
-    const QJsonObject gameRequest = server().waitForRequest("/game?from=redirect");
-    ASSERT_FALSE(gameRequest.isEmpty());
-    EXPECT_EQ(gameRequest["method"].toString(), "GET");
-    EXPECT_EQ(gameRequest["path"].toString(), "/game?from=redirect");
+    ASSERT_FALSE(server().waitForRequest("/redirect?to=").isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !page->Busy(); }));
+    EXPECT_EQ(page->LocationURL().toStdString(), server().url("bridge.html").toStdString());
+    EXPECT_EQ(run("document.readyState + '|' + location.href").toStdString(),
+              "complete|" + server().url("bridge.html").toStdString());
+    EXPECT_FALSE(page->loadErrors()->messageShown()) << page->loadErrors()->messageText().toStdString();
+    EXPECT_TRUE(reported.startGame().isEmpty()) << reported.startGame().join(' ').toStdString();
+    expectNoHandOff();
+
+    run("document.getElementById('clientlink').click(); 'ok'");
+    ASSERT_FALSE(server().waitForRequest("/game?from=link").isEmpty());
     EXPECT_TRUE(waitUntil([] { return game()->isVisible() && !launcher()->isVisible(); }));
-    EXPECT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL() == "about:blank"; }));
+    EXPECT_TRUE(server().requestsTo("/game?from=redirect").isEmpty());
 }
 
 TEST_F(Bridge, NewWindowsOfScriptAndDataAddressesRunNowhere)
 {
     open("bridge.html");
     QStringList asked;
-    auto previous = launcher()->WebBrowser1->OnNewWindow;
-    launcher()->WebBrowser1->OnNewWindow = [&](velmora::WebBrowser* s, const QString& url) {
-        asked.append(url);
-        previous(s, url);
-    };
+    QObject context;
+    QObject::connect(launcher()->WebBrowser1, &WebBrowser::OnNewWindow, &context,
+                     [&](WebBrowser*, const QString& url) { asked.append(url); });
     const QString base = server().url("");
     run(QStringLiteral("window.open(\"javascript:fetch('%1ran?by=script');void 0\"); "
                        "window.open(' JaVa\tScript:fetch(\"%1ran?by=spelled\")'); "
@@ -237,9 +277,14 @@ TEST_F(Bridge, NewWindowsOfScriptAndDataAddressesRunNowhere)
 
 TEST_F(Bridge, CrossOriginFrameAndMetaRefreshDoNotLeakTheScheme)
 {
-    // Whether the bridge sees these depends on the engine; either they start
-    // the game properly or they are cancelled, and nothing reaches the desktop.
-    for (const char* page : {"bridge_refresh.html", "bridge_xframe.html"}) {
+    // A meta refresh and a link in another origin's frame reach the bridge as
+    // a page's own navigations do: they start the game, and nothing of them
+    // reaches the desktop.
+    const struct {
+        const char* page;
+        const char* gamePath;
+    } cases[] = {{"bridge_refresh.html", "/game?from=refresh"}, {"bridge_xframe.html", "/game?from=xframe"}};
+    for (const auto& [page, gamePath] : cases) {
         SCOPED_TRACE(page);
         stopClient();
         ASSERT_TRUE(startClientOnLoginPage(73));
@@ -256,23 +301,20 @@ TEST_F(Bridge, CrossOriginFrameAndMetaRefreshDoNotLeakTheScheme)
             ASSERT_EQ(at.size(), 2);
             clickInPage(launcher()->WebBrowser1, QPoint(at[0].toInt() + 14, at[1].toInt() + 16));
         }
-        ASSERT_TRUE(waitUntil([] { return !launcher()->WebBrowser1->Busy(); }));
-        run("'settled'");
-        if (launcher()->GameHandedOff)
-            EXPECT_FALSE(server().waitForRequest("/game?from=").isEmpty());
-        else
-            EXPECT_TRUE(launcher()->isVisible());
+        const QJsonObject request = server().waitForRequest(gamePath);
+        ASSERT_FALSE(request.isEmpty());
+        EXPECT_EQ(request["method"].toString(), "GET");
+        EXPECT_TRUE(launcher()->GameHandedOff);
+        EXPECT_TRUE(waitUntil([] { return game()->isVisible() && !launcher()->isVisible(); }));
     }
 }
 
 TEST_F(Bridge, FailedLoadShowsTheErrorPageAndNothingBreaks)
 {
     int completes = 0;
-    auto previous = launcher()->WebBrowser1->OnDocumentComplete;
-    launcher()->WebBrowser1->OnDocumentComplete = [&](velmora::WebBrowser* s, const QString& url) {
-        ++completes;
-        previous(s, url);
-    };
+    QObject context;
+    QObject::connect(launcher()->WebBrowser1, &WebBrowser::OnDocumentComplete, &context,
+                     [&](WebBrowser*, const QString&) { ++completes; });
     launcher()->WebBrowser1->Navigate("http://127.0.0.1:1/unreachable");
     ASSERT_TRUE(waitUntil([&] { return completes > 0 && !launcher()->WebBrowser1->Busy(); }));
     EXPECT_TRUE(launcher()->isVisible());

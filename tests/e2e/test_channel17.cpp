@@ -1,5 +1,6 @@
 // Channel 17: the login address carries the adapter address, and "client=pc"
 // addresses start the game as plain loads.
+#include "browser/LoadErrors.h"
 #include "browser/WebBrowser.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
@@ -34,57 +35,53 @@ TEST(Channel17, LoginAddressEndsWithTheAdapterText)
     stopClient();
 }
 
-// A start-game address this channel lets pass before navigation completes,
-// and the completed address is handed on cut, however it arrived.
-TEST(Channel17, CompletedStartGameAddressesHandOnTheCutAddress)
+// A start-game address set by a page's script or sent as a server's redirect
+// never gets past the engine's address parser, which refuses the "|" in its
+// host: the script gets an error, the redirect ends the load, and the client
+// hears of neither. The player keeps a working login page, on which a form
+// sent to such an address starts the game.
+TEST(Channel17, AStartGameAddressSetByScriptOrRedirectLeavesTheLoginPageAndAFormStillStartsTheGame)
 {
     const struct {
         const char* how;
-        const char* from;
-    } cases[] = {{"script", "ch17script"}, {"redirect", "ch17redirect"}};
+        const char* set;    // %1: the start-game address
+        const char* error;  // what the page's script gets
+    } cases[] = {
+        {"href", "location.href = '%1'", "SyntaxError"},
+        {"assign", "location.assign('%1')", "SyntaxError"},
+        {"redirect", "location.href = '/redirect?to=' + encodeURIComponent('%1')", ""},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         ASSERT_TRUE(startClientOnLoginPage(17));
-        const QString start =
-            QStringLiteral("client://loadgame|http://127.0.0.1:%1/game?from=%2").arg(server().port()).arg(c.from);
-        const QString target =
-            QString(c.how) == "script" ? start : "/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(start));
-        evaluate(launcher()->WebBrowser1, "location.href = '" + target + "'; 'ok'");
-        const QJsonObject gameRequest = server().waitForRequest(QStringLiteral("/game?from=%1").arg(c.from));
-        ASSERT_FALSE(gameRequest.isEmpty());
-        EXPECT_EQ(gameRequest["method"].toString(), "GET");
+        velmora::WebBrowser* login = launcher()->WebBrowser1;
+        const QString loginPage = login->LocationURL();
+        const QString refusedPath = QStringLiteral("/game?from=refused-%1").arg(c.how);
+        const QString refused = "client://loadgame|" + server().url(refusedPath.mid(1));
+        const QString set = QString::fromLatin1(c.set).arg(refused);
+        EXPECT_EQ(evaluate(login, "(function () { try { " + set + "; return ''; } catch (e) { return e.name; } })()")
+                      .toString(),
+                  c.error);
+        if (QString(c.how) == "redirect") {
+            ASSERT_FALSE(server().waitForRequest("/redirect?to=").isEmpty());
+            ASSERT_TRUE(waitUntil([&] { return !login->Busy(); }));
+        }
+        EXPECT_TRUE(launcher()->isVisible());
+        EXPECT_FALSE(launcher()->GameHandedOff);
+        EXPECT_EQ(login->LocationURL().toStdString(), loginPage.toStdString());
+        EXPECT_FALSE(login->loadErrors()->messageShown()) << login->loadErrors()->messageText().toStdString();
+        EXPECT_EQ(evaluate(login, "document.readyState + '|' + location.href").toString().toStdString(),
+                  "complete|" + loginPage.toStdString());
+
+        const QString formPath = QStringLiteral("/game?from=form-%1").arg(c.how);
+        submitForm(login, "client://loadgame|" + server().url(formPath.mid(1)), {{"user", "x"}});
+        ASSERT_FALSE(server().waitForRequest(formPath).isEmpty());
         EXPECT_TRUE(waitUntil([] { return game()->isVisible() && !launcher()->isVisible(); }));
-        EXPECT_TRUE(waitUntil([&] { return game()->WebBrowser1->LocationURL().endsWith(QString("from=") + c.from); }));
         EXPECT_EQ(game()->GameChannel, 17);
-        EXPECT_TRUE(waitUntil([] { return launcher()->WebBrowser1->LocationURL() == "about:blank"; }));
+        // The refused address never reached the game's server, not even late.
+        EXPECT_TRUE(server().requestsTo(refusedPath).isEmpty());
         stopClient();
     }
 }
-
-#ifdef VELMORA_ENGINE_WEBKITGTK
-// WebKit's address parser refuses the "|" in a start-game address's host: a
-// page's script that sets one gets an error and the engine loads nothing, so
-// the client never hears of it. The player keeps a working login page: a
-// form sent to the same address starts the game.
-TEST(Channel17, OnWebKitGTKAStartGameAddressSetByScriptIsRefusedByTheEnginesAddressParser)
-{
-    ASSERT_TRUE(startClientOnLoginPage(17));
-    const QString start =
-        QStringLiteral("client://loadgame|http://127.0.0.1:%1/game?from=webkitscript").arg(server().port());
-    const QVariant thrown = evaluate(launcher()->WebBrowser1, "(function () { try { location.href = '" + start +
-                                                                  "'; return 'set'; } catch (e) { return e.name; } })()");
-    EXPECT_EQ(thrown.toString(), "SyntaxError");
-    EXPECT_TRUE(launcher()->isVisible());
-    EXPECT_FALSE(launcher()->GameHandedOff);
-
-    evaluate(launcher()->WebBrowser1, "var f = document.createElement('form'); f.method = 'post'; f.action = '" + start +
-                                          "'; document.body.appendChild(f); f.submit(); 'ok'");
-    const QJsonObject gameRequest = server().waitForRequest(QStringLiteral("/game?from=webkitscript"));
-    ASSERT_FALSE(gameRequest.isEmpty());
-    EXPECT_TRUE(waitUntil([] { return game()->isVisible() && !launcher()->isVisible(); }));
-    EXPECT_EQ(game()->GameChannel, 17);
-    stopClient();
-}
-#endif
 
 }  // namespace

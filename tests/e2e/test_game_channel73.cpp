@@ -24,10 +24,6 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
-#ifndef VELMORA_ENGINE_WEBKITGTK
-#include <QWebEnginePage>
-#include <QWebEngineScriptCollection>
-#endif
 
 #include <gtest/gtest.h>
 
@@ -209,23 +205,6 @@ TEST_F(GameChannel73, F5LoadsTheAddressAgainWithoutTheBodyOncePerPress)
 TEST_F(GameChannel73, F5LeavesADeadEndForTheGameAddress)
 {
     ASSERT_NO_FATAL_FAILURE(startGame());
-    qsizetype loads = 1;
-#ifndef VELMORA_ENGINE_WEBKITGTK
-    // The history entry before the game: the window's blank page. (WebKitGTK
-    // keeps no entry before the game: the page has nothing to go back to.)
-    gameScript(QStringLiteral("history.back(); 'back'"));
-    ASSERT_TRUE(waitUntil([] {
-        return game()->WebBrowser1->LocationURL() == QLatin1String("about:blank") && !game()->WebBrowser1->Busy();
-    }));
-    QTest::keyClick(pageWidget(game()->WebBrowser1), Qt::Key_F5);
-    ASSERT_TRUE(waitUntil([] { return server().requestsTo(kGamePath).size() == 2; }));
-    EXPECT_EQ(server().requestsTo(kGamePath).last()["method"].toString(), "GET");
-    EXPECT_TRUE(waitUntil([] {
-        return game()->WebBrowser1->LocationURL() == server().url(kGamePath.mid(1)) &&
-               gameScript("document.readyState") == "complete";
-    }));
-    loads = 2;
-#endif
 
     // A page of another site that the game sent the player to.
     const QString elsewhere = QStringLiteral("http://localhost:%1/echo?title=elsewhere").arg(server().port());
@@ -233,7 +212,7 @@ TEST_F(GameChannel73, F5LeavesADeadEndForTheGameAddress)
     ASSERT_TRUE(
         waitUntil([&] { return game()->WebBrowser1->LocationURL() == elsewhere && !game()->WebBrowser1->Busy(); }));
     QTest::keyClick(pageWidget(game()->WebBrowser1), Qt::Key_F5);
-    ASSERT_TRUE(waitUntil([&] { return server().requestsTo(kGamePath).size() == loads + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return server().requestsTo(kGamePath).size() == 2; }));
     EXPECT_EQ(server().requestsTo(kGamePath).last()["method"].toString(), "GET");
 }
 
@@ -364,11 +343,16 @@ TEST_F(GameChannel73, EnterTypedIntoTheGamePageReachesIt)
     ASSERT_NO_FATAL_FAILURE(startGame());
     game()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(game()));
-    ASSERT_TRUE(waitUntil(
-        [] { return gameScript("document.getElementById('chat').focus(); document.activeElement.id") == "chat"; }));
-    QWidget* page = pageWidget(game()->WebBrowser1);
-    QTest::keyClicks(page, QStringLiteral("hi"));
-    QTest::keyClick(page, Qt::Key_Return);
+    // As the player types: a click on the field, then keys through the X server.
+    const QStringList at = gameScript(
+                               "(function () { var r = document.getElementById('chat').getBoundingClientRect();"
+                               " return Math.round(r.left + 10) + ',' + Math.round(r.top + r.height / 2); })()")
+                               .split(',');
+    ASSERT_EQ(at.size(), 2);
+    clickInPage(game()->WebBrowser1, QPoint(at[0].toInt(), at[1].toInt()));
+    ASSERT_TRUE(waitUntil([] { return gameScript("document.activeElement.id") == "chat"; }));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"type", "--delay", "40", "hi"}), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"key", "Return"}), 0);
     EXPECT_TRUE(waitUntil([] { return gameScript("document.getElementById('typed').textContent") == "enter:hi"; }))
         << gameScript("document.getElementById('chat').value").toStdString();
     EXPECT_EQ(server().requestsTo(kGamePath).size(), 1);
@@ -570,25 +554,3 @@ TEST_F(GameChannel73, ALaterGameStartsInAPageProcessOfItsOwn)
     EXPECT_TRUE(waitUntil([first] { return ::kill(pid_t(first), 0) != 0; }, 30000))
         << "the first game's page process is still there";
 }
-
-#ifndef VELMORA_ENGINE_WEBKITGTK
-// The engine can start a page's first document before its page process has
-// the bridge; the login form must still start the game, with its body. (The
-// second engine puts the bridge into every document itself.)
-TEST_F(GameChannel73, LoginFormStartsTheGameInAPageThatBeganWithoutTheBridge)
-{
-    launcher()->WebBrowser1->page()->scripts().clear();
-    launcher()->WebBrowser1->Navigate(server().url(QStringLiteral("login.html?ch=73&bare=1")));
-    ASSERT_TRUE(waitUntil([] {
-        return evaluate(launcher()->WebBrowser1, QStringLiteral("document.readyState == 'complete' && "
-                                                                "location.href.indexOf('bare=1') > 0"))
-            .toBool();
-    }));
-    server().clearLog();
-    ASSERT_NO_FATAL_FAILURE(startGame());
-    const QList<QJsonObject> games = server().requestsTo(kGamePath);
-    ASSERT_EQ(games.size(), 1);
-    EXPECT_EQ(games[0][QStringLiteral("method")].toString(), QStringLiteral("POST"));
-    EXPECT_EQ(games[0][QStringLiteral("body")].toString(), kLoginBody);
-}
-#endif

@@ -16,10 +16,6 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#ifndef VELMORA_ENGINE_WEBKITGTK
-#include <QWebEngineCertificateError>
-#include <QWebEnginePage>
-#endif
 
 #include <gtest/gtest.h>
 
@@ -263,18 +259,10 @@ TEST_F(LoadFailures, SelfSignedCertificateIsRejectedAndTheMessageSaysNotSecure)
     ASSERT_TRUE(tls.start(VELMORA_FIXTURE_PAGES, {"--tls-cert", cert, "--tls-key", key}));
     ASSERT_TRUE(startClientOnLoginPage(73));
     WebBrowser* browser = launcher()->WebBrowser1;
-#ifndef VELMORA_ENGINE_WEBKITGTK
-    int doubted = 0;
-    QObject::connect(browser->page(), &QWebEnginePage::certificateError,
-                     [&](const QWebEngineCertificateError&) { ++doubted; });
-#endif
     browser->Navigate(tls.url("login.html?ch=73"));
     ASSERT_TRUE(waitUntil([&] { return browser->loadErrors()->messageText().contains("不安全"); }, 60000))
         << browser->loadErrors()->messageText().toStdString();
     EXPECT_EQ(browser->loadErrors()->failure(), velmora::FailureKind::Insecure);
-#ifndef VELMORA_ENGINE_WEBKITGTK
-    EXPECT_GE(doubted, 1);
-#endif
     // Rejected: no request went over the connection.
     EXPECT_TRUE(tls.requests().isEmpty());
     tls.stop();

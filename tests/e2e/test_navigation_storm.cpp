@@ -1,12 +1,12 @@
-// Login pages that flood the launcher with start-game navigations: by address,
-// by form and from hundreds of frames. The client stays up and the game window
-// ends on the last hand-off the engine let through.
+// Login pages that flood the launcher with start-game navigations: by form and
+// by links in hundreds of frames, after which the game window ends on the last
+// hand-off; and by a script's address, which the engine refuses every time, so
+// the launcher keeps its page. The client stays up either way.
 #include "browser/PageLimits.h"
 #include "browser/PageRecovery.h"
 #include "browser/WebBrowser.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
-#include "launcher/LauncherRules.h"
 #include "tests/e2e/ClientHarness.h"
 
 #include <QDesktopServices>
@@ -20,31 +20,36 @@ using velmora::WebBrowser;
 
 namespace {
 
+// A case's name of a storm's: letters and digits only.
+std::string stormName(const char* name)
+{
+    QString text = QString::fromLatin1(name);
+    text.remove(QLatin1Char('.')).remove(QLatin1Char(' '));
+    return text.toStdString();
+}
+
 struct Storm {
     const char* name;
     QString page;
     QString method;  // of the game requests
 };
 
-class NavigationStorm : public ::testing::TestWithParam<Storm> {
+class LauncherUnderStorm : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(startClientOnLoginPage(73));
         // Every hand-off the launcher makes, in order, as the game address it passes on.
-        auto original = launcher()->WebBrowser1->OnBeforeNavigate2;
-        launcher()->WebBrowser1->OnBeforeNavigate2 =
-            [this, original](WebBrowser* s, velmora::NavigationRequest& request, bool& cancel) {
-            const QString address = request.url;
-            original(s, request, cancel);
-            if (cancel && address.contains(QLatin1String("lient://loadgame|")))
-                handOffs.append(velmora::cutGameAddress(address));
-        };
+        QObject::connect(launcher(), &TForm1::gameRequested, &context,
+                         [this](int, const velmora::NavigationRequest& request) { handOffs.append(request.url); });
     }
     void TearDown() override { stopClient(); }
 
+    QObject context;
     QStringList handOffs;
 };
+
+class NavigationStorm : public LauncherUnderStorm, public ::testing::WithParamInterface<Storm> {};
 
 TEST_P(NavigationStorm, GameWindowEndsOnTheLastHandOff)
 {
@@ -87,21 +92,59 @@ TEST_P(NavigationStorm, GameWindowEndsOnTheLastHandOff)
 
 INSTANTIATE_TEST_SUITE_P(
     Storms, NavigationStorm,
-    ::testing::Values(Storm{"location.href", QStringLiteral("storm_href.html?n=1000"), QStringLiteral("GET")},
-                      Storm{"form submission", QStringLiteral("storm_href.html?n=1000&by=form"),
+    ::testing::Values(Storm{"form submission", QStringLiteral("storm_href.html?n=1000&by=form"),
                             QStringLiteral("POST")},
-                      Storm{"200 frames", QStringLiteral("storm_frames.html?n=200"), QStringLiteral("GET")},
                       Storm{"200 frames by link", QStringLiteral("storm_frames.html?n=200&by=link"),
                             QStringLiteral("GET")}),
-    [](const ::testing::TestParamInfo<Storm>& info) {
-    QString name = QString::fromLatin1(info.param.name);
-    name.replace(QLatin1Char('.'), QString()).replace(QLatin1Char(' '), QString());
-    return name.toStdString();
-    });
+    [](const ::testing::TestParamInfo<Storm>& info) { return stormName(info.param.name); });
+
+// A storm of start-game addresses set by script: the engine's address parser
+// refuses each one (the "|" in its host), so the page's script gets an error
+// every time and nothing is handed on. The page counts what it was refused and
+// reports it once the storm is over.
+struct RefusedStorm {
+    const char* name;
+    QString page;
+    int count;  // the addresses the page sets
+};
+
+class ScriptAddressStorm : public LauncherUnderStorm, public ::testing::WithParamInterface<RefusedStorm> {};
+
+TEST_P(ScriptAddressStorm, EveryAddressIsRefusedAndTheLauncherKeepsItsPage)
+{
+    const RefusedStorm& storm = GetParam();
+    WebBrowser* login = launcher()->WebBrowser1;
+    login->Navigate(server().url(storm.page));
+    const QJsonObject done = server().waitForRequest("/storm-done", 120000);
+    ASSERT_FALSE(done.isEmpty());
+    EXPECT_EQ(done["path"].toString(), QStringLiteral("/storm-done?refused=%1&set=0").arg(storm.count));
+
+    EXPECT_TRUE(handOffs.isEmpty()) << handOffs.join(' ').toStdString();
+    for (const QJsonObject& r : server().requests())
+        EXPECT_FALSE(r["path"].toString().startsWith("/game")) << r["path"].toString().toStdString();
+    EXPECT_TRUE(launcher()->isVisible());
+    EXPECT_FALSE(game()->isVisible());
+    EXPECT_EQ(login->LocationURL(), server().url(storm.page));
+    EXPECT_GT(login->PageProcessId(), 0);
+    EXPECT_FALSE(login->recovery()->pageDead());
+    EXPECT_FALSE(game()->WebBrowser1->recovery()->pageDead());
+
+    // The page goes on working: its form starts the game.
+    submitForm(login, "client://loadgame|" + server().url("game?after=storm"), {{"user", "x"}});
+    ASSERT_FALSE(server().waitForRequest("/game?after=storm").isEmpty());
+    EXPECT_TRUE(waitUntil([] { return game()->isVisible() && !launcher()->isVisible(); }));
+    EXPECT_EQ(handOffs, QStringList{server().url("game?after=storm")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Storms, ScriptAddressStorm,
+    ::testing::Values(RefusedStorm{"location.href", QStringLiteral("storm_href.html?n=1000"), 1000},
+                      RefusedStorm{"200 frames", QStringLiteral("storm_frames.html?n=200"), 200}),
+    [](const ::testing::TestParamInfo<RefusedStorm>& info) { return stormName(info.param.name); });
 
 // Pages that flood the desktop with new windows or the log with console
 // messages: the desktop sees only what a player's click asked for, and the
-// log only a page's first few messages.
+// log none of them.
 class PageFlood : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(startClientOnLoginPage(73)); }
@@ -156,20 +199,11 @@ int floodMessagesLogged()
     return done && alive ? g_pageMessages : -1;
 }
 
-TEST_F(PageFlood, ConsoleMessagesOfAPageInALoopStopAfterTheFirstFew)
-{
-    const int logged = floodMessagesLogged();
-    EXPECT_GT(logged, 0) << "the first few are kept";
-    EXPECT_LE(logged, velmora::ConsoleLimit::kPerPage);
-}
-
-#ifdef VELMORA_ENGINE_WEBKITGTK
-// WebKitGTK hands the client none of a page's console messages: a page that
+// The engine hands the client none of a page's console messages: a page that
 // floods its console reaches no log, and the client goes on.
-TEST_F(PageFlood, OnWebKitGTKConsoleMessagesNeverReachTheLogTheEngineHandsOverNone)
+TEST_F(PageFlood, ConsoleMessagesOfAPageInALoopNeverReachTheLog)
 {
     EXPECT_EQ(floodMessagesLogged(), 0);
 }
-#endif
 
 }  // namespace

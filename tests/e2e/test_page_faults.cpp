@@ -204,28 +204,9 @@ TEST_F(PageFaults, GamePageComesBackTwentyTimesInARowByPlainGet)
     EXPECT_EQ(game()->WebBrowser1->LocationURL(), server().url(kGamePath.mid(1)));
 }
 
-#ifndef VELMORA_ENGINE_WEBKITGTK
-TEST_F(PageFaults, GameLoadUnderWayWhenThePageDiesStillArrivesWithItsPost)
-{
-    // The game's server takes its time; the page process dies meanwhile.
-    const QString slow = QStringLiteral("/slow?s=6");
-    submitLogin(slow);
-    ASSERT_TRUE(waitUntil([] { return game()->isVisible() && game()->WebBrowser1->Busy(); }));
-    // Killed while the server holds the answer back: the request is on its
-    // way (a load the engine has not even sent yet dies with the process).
-    ASSERT_FALSE(server().waitForRequest(slow).isEmpty());
-    ASSERT_GT(killPageProcess(game()->WebBrowser1), 0);
-    ASSERT_TRUE(waitUntil(
-        [] { return !game()->WebBrowser1->Busy() && pageScript(game()->WebBrowser1, "document.title") == "slow"; }));
-    const QList<QJsonObject> requests = server().requestsTo(slow);
-    ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(requests[0]["method"].toString(), "POST");
-    EXPECT_FALSE(game()->WebBrowser1->recovery()->pageDead());
-}
-#else
-// WebKitGTK drops a load with the page process that made it (Qt WebEngine
-// carries it on in the next): the page comes back by GET, its POST not sent again.
-TEST_F(PageFaults, GameLoadUnderWayWhenThePageDiesComesBackByGetOnWebKitGTKWhichDropsTheLoad)
+// The engine drops a load with the page process that made it: the page comes
+// back by GET, its POST not sent again.
+TEST_F(PageFaults, GameLoadUnderWayWhenThePageDiesComesBackByGetWithoutItsPost)
 {
     const QString slow = QStringLiteral("/slow?s=6");
     submitLogin(slow);
@@ -242,7 +223,6 @@ TEST_F(PageFaults, GameLoadUnderWayWhenThePageDiesComesBackByGetOnWebKitGTKWhich
     EXPECT_EQ(requests[1]["method"].toString(), "GET");
     EXPECT_FALSE(game()->WebBrowser1->recovery()->pageDead());
 }
-#endif
 
 TEST_F(PageFaults, HiddenGameWindowComesBackWhenShown)
 {
@@ -303,14 +283,8 @@ TEST_F(PageFaults, DialogLoopStopsAfterTheLimitAndTheBridgeStillAnswers)
     EXPECT_EQ(shown, velmora::DialogThrottle::kLimit);
     EXPECT_TRUE(launcher()->WebBrowser1->dialogs()->throttle().silenced());
 
-    // The silenced page still starts the game through the bridge (WebKitGTK
-    // tells the client of start-game forms only, not of a script's address).
-#ifdef VELMORA_ENGINE_WEBKITGTK
+    // The silenced page still starts the game through the bridge.
     submitLogin(kGamePath);
-#else
-    evaluate(launcher()->WebBrowser1,
-             QStringLiteral("location.href = 'client://loadgame|%1'; 'go'").arg(server().url(kGamePath.mid(1))));
-#endif
     EXPECT_FALSE(server().waitForRequest(kGamePath).isEmpty());
     EXPECT_TRUE(waitUntil([] { return game()->isVisible() && !launcher()->isVisible(); }));
 

@@ -3,9 +3,7 @@
 // full screen, pointer lock, clipboard writes and window.close(), none of
 // which the launcher's page gets.
 #include "browser/Downloads.h"
-#ifndef VELMORA_ENGINE_WEBKITGTK
 #include "browser/LoadErrors.h"
-#endif
 #include "browser/WebBrowser.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
@@ -210,7 +208,6 @@ TEST_F(Downloads, NothingIsSavedWithoutTheYesAndOnlyOneQuestionIsOpen)
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
 }
 
-#ifndef VELMORA_ENGINE_WEBKITGTK
 // A link whose answer is a file ends its navigation without a document: that
 // is neither a failed load nor one that hangs, and the page stays in view.
 TEST_F(Downloads, ADownloadIsNoLoadThatFailedOrHung)
@@ -227,7 +224,6 @@ TEST_F(Downloads, ADownloadIsNoLoadThatFailedOrHung)
     EXPECT_TRUE(gamePage()->LocationURL().contains(QLatin1String("powers.html")));
     EXPECT_EQ(script(gamePage(), "document.readyState"), "complete");
 }
-#endif
 
 TEST_F(Downloads, AFolderThatCannotBeWrittenIsSaidSo)
 {

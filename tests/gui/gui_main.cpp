@@ -14,8 +14,6 @@ int main(int argc, char** argv)
     // Forms and pictures are laid out in device pixels, as in the program.
     if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING"))
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    // Lets a test in the same executable bring up the web engine.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

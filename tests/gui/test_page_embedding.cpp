@@ -62,7 +62,8 @@ protected:
         layout->addWidget(browser, 1);
         auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), window.get());
         QObject::connect(f5, &QShortcut::activated, [this] { ++refreshes; });
-        browser->OnDocumentComplete = [this](WebBrowser*, const QString&) { loaded = true; };
+        QObject::connect(browser, &WebBrowser::OnDocumentComplete, browser,
+                         [this](WebBrowser*, const QString&) { loaded = true; });
         window->resize(640, 400);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 30000));
@@ -71,6 +72,8 @@ protected:
         browser->Navigate(QString::fromLatin1(kPage));
         ASSERT_TRUE(QTest::qWaitFor([this] { return loaded; }, 60000));
     }
+    // The window and the page in it go before the fields their slots write.
+    void TearDown() override { window.reset(); }
 
     QVariant evaluate(const QString& script)
     {

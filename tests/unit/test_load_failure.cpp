@@ -1,6 +1,6 @@
-// What a failed load means for the player, from what the engine reports (the
-// values are those Qt WebEngine 6.4 gave against the fixture server), and
-// which stored cookies a site's clearing takes.
+// What a failed load means for the player, from a report's domain, number and
+// whether the engine shows a page of its own, and which stored cookies a
+// site's clearing takes.
 #include "browser/LoadFailure.h"
 
 #include <gtest/gtest.h>

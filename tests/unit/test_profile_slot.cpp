@@ -15,7 +15,7 @@ using velmora::ProfileSlot;
 TEST(ProfileSlot, TheFirstKeepsTheUsualNameAndEachFurtherClaimTakesTheNextFreeOne)
 {
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("QtWebEngine"));
+    const QString folder = dir.filePath(QStringLiteral("WebKitGTK"));
     auto first = ProfileSlot::claim(folder, 3);
     auto second = ProfileSlot::claim(folder, 3);
     auto third = ProfileSlot::claim(folder, 3);
@@ -61,7 +61,7 @@ TEST(ProfileSlot, NoFolderToKeepLocksInMeansNoClaim)
     QFile file(dir.filePath(QStringLiteral("plain-file")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    EXPECT_EQ(ProfileSlot::claim(dir.filePath(QStringLiteral("plain-file/QtWebEngine")), 3), nullptr);
+    EXPECT_EQ(ProfileSlot::claim(dir.filePath(QStringLiteral("plain-file/WebKitGTK")), 3), nullptr);
 }
 
 // Whatever a lock file holds, only a live holder keeps its slot: leftovers

@@ -8,6 +8,9 @@
 
 namespace storage = velmora::profile_storage;
 
+// The engine's name for it, inside a profile's folder.
+const QString kCookies = QLatin1String(storage::kCookies);
+
 namespace {
 
 // A database as SQLite writes it: the header's page size and page count, with
@@ -58,7 +61,7 @@ TEST(CookieDatabase, WholeOrDamaged)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("Cookies"));
+        const QString file = dir.filePath(kCookies);
         ASSERT_TRUE(write(file, c.contents));
         if (c.journal) {
             ASSERT_TRUE(write(file + QStringLiteral("-journal"), QByteArray(512, 'j')));
@@ -66,14 +69,14 @@ TEST(CookieDatabase, WholeOrDamaged)
         EXPECT_EQ(storage::cookieDatabaseIntact(file), c.intact);
     }
     QTemporaryDir dir;
-    EXPECT_TRUE(storage::cookieDatabaseIntact(dir.filePath(QStringLiteral("Cookies")))) << "none at all";
+    EXPECT_TRUE(storage::cookieDatabaseIntact(dir.filePath(kCookies))) << "none at all";
 }
 
 TEST(CookieDatabase, ADamagedOneIsSetAsideWithItsJournalNeverOverwritten)
 {
     QTemporaryDir dir;
     const QDateTime when(QDate(2026, 12, 16), QTime(18, 30, 0));
-    const QString cookies = dir.filePath(QStringLiteral("Cookies"));
+    const QString cookies = dir.filePath(kCookies);
 
     ASSERT_TRUE(write(cookies, database(4096, 1)));
     EXPECT_TRUE(storage::setAsideDamagedCookies(dir.path(), when).isEmpty()) << "a whole one stays";
@@ -81,17 +84,18 @@ TEST(CookieDatabase, ADamagedOneIsSetAsideWithItsJournalNeverOverwritten)
 
     ASSERT_TRUE(write(cookies, "garbage one"));
     ASSERT_TRUE(write(cookies + QStringLiteral("-journal"), "its journal"));
-    EXPECT_EQ(storage::setAsideDamagedCookies(dir.path(), when), QStringLiteral("Cookies.damaged-20261216-183000"));
+    EXPECT_EQ(storage::setAsideDamagedCookies(dir.path(), when), kCookies + QStringLiteral(".damaged-20261216-183000"));
     EXPECT_FALSE(QFile::exists(cookies));
     EXPECT_FALSE(QFile::exists(cookies + QStringLiteral("-journal")));
 
     // The same second again: the first one set aside is kept as it was.
     ASSERT_TRUE(write(cookies, "garbage two"));
-    EXPECT_EQ(storage::setAsideDamagedCookies(dir.path(), when), QStringLiteral("Cookies.damaged-20261216-183000-2"));
-    QFile first(dir.filePath(QStringLiteral("Cookies.damaged-20261216-183000")));
+    EXPECT_EQ(storage::setAsideDamagedCookies(dir.path(), when),
+              kCookies + QStringLiteral(".damaged-20261216-183000-2"));
+    QFile first(dir.filePath(kCookies + QStringLiteral(".damaged-20261216-183000")));
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     EXPECT_EQ(first.readAll(), QByteArray("garbage one"));
-    QFile journal(dir.filePath(QStringLiteral("Cookies.damaged-20261216-183000-journal")));
+    QFile journal(dir.filePath(kCookies + QStringLiteral(".damaged-20261216-183000-journal")));
     ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
     EXPECT_EQ(journal.readAll(), QByteArray("its journal"));
 }
@@ -99,15 +103,15 @@ TEST(CookieDatabase, ADamagedOneIsSetAsideWithItsJournalNeverOverwritten)
 TEST(ProfileCopy, CopiesWhatAProfileKeepsButNotTheRebuildableCaches)
 {
     QTemporaryDir from, to;
-    ASSERT_TRUE(QDir(from.path()).mkpath(QStringLiteral("Local Storage/leveldb")));
+    ASSERT_TRUE(QDir(from.path()).mkpath(QStringLiteral("localstorage")));
     ASSERT_TRUE(QDir(from.path()).mkpath(QStringLiteral("GPUCache")));
-    ASSERT_TRUE(write(from.filePath(QStringLiteral("Cookies")), database(4096, 1)));
-    ASSERT_TRUE(write(from.filePath(QStringLiteral("Local Storage/leveldb/000003.log")), "kept"));
+    ASSERT_TRUE(write(from.filePath(kCookies), database(4096, 1)));
+    ASSERT_TRUE(write(from.filePath(QStringLiteral("localstorage/http_127.0.0.1_0.localstorage")), "kept"));
     ASSERT_TRUE(write(from.filePath(QStringLiteral("GPUCache/data_0")), "cache"));
 
     EXPECT_TRUE(storage::copyProfile(from.path(), to.path()));
-    EXPECT_EQ(QFile(to.filePath(QStringLiteral("Cookies"))).size(), 4096);
-    EXPECT_TRUE(QFile::exists(to.filePath(QStringLiteral("Local Storage/leveldb/000003.log"))));
+    EXPECT_EQ(QFile(to.filePath(kCookies)).size(), 4096);
+    EXPECT_TRUE(QFile::exists(to.filePath(QStringLiteral("localstorage/http_127.0.0.1_0.localstorage"))));
     EXPECT_FALSE(QFile::exists(to.filePath(QStringLiteral("GPUCache"))));
     EXPECT_TRUE(storage::writable(to.path()));
 }
