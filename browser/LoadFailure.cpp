@@ -3,41 +3,14 @@
 #include <algorithm>
 
 namespace velmora {
-namespace {
 
-constexpr int kAborted = -3;
-constexpr int kTimedOut = -7;
-constexpr int kTooLarge = 431;
-
-// The engine's network numbers of a refused TLS handshake.
-bool tlsRefusal(int code)
+FailureKind classifyHttpStatus(int status, bool hasOwnPage)
 {
-    return code == -107 || code == -113 || code == -117 || code == -123 || code == -129 || code == -130 ||
-           (code <= -200 && code > -300);
-}
-
-}  // namespace
-
-FailureKind classifyLoadFailure(FailureDomain domain, int code, bool engineErrorPage)
-{
-    switch (domain) {
-    case FailureDomain::None: return FailureKind::None;
-    case FailureDomain::Certificate: return FailureKind::Insecure;
-    case FailureDomain::HttpStatus:
-        if (code == kTooLarge)
-            return FailureKind::TooMuchStored;
-        if (code < 400)
-            return FailureKind::None;
-        return engineErrorPage ? FailureKind::ServerError : FailureKind::ServerPage;
-    default: break;
-    }
-    if (code == kAborted)
-        return FailureKind::Aborted;
-    if (code == kTimedOut)
-        return FailureKind::TimedOut;
-    if (tlsRefusal(code))
-        return FailureKind::Insecure;
-    return FailureKind::Network;
+    if (status == 431)
+        return FailureKind::TooMuchStored;
+    if (status < 400)
+        return FailureKind::None;
+    return hasOwnPage ? FailureKind::ServerPage : FailureKind::ServerError;
 }
 
 bool retriesByItself(FailureKind kind)

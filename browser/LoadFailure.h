@@ -4,9 +4,6 @@
 
 namespace velmora {
 
-// Where an engine's load error comes from, engine-neutral.
-enum class FailureDomain { None, Internal, Connection, Certificate, Http, HttpStatus, Dns, Other };
-
 // What a failed top-level load means for the player.
 enum class FailureKind {
     None,           // no failure
@@ -19,9 +16,9 @@ enum class FailureKind {
     TimedOut,       // no answer within the time limit: retried by itself
 };
 
-// code: the engine's error number in its domain (an HTTP status for
-// HttpStatus); engineErrorPage: the engine shows a page of its own.
-FailureKind classifyLoadFailure(FailureDomain domain, int code, bool engineErrorPage);
+// What a server's answer with this HTTP status means; hasOwnPage: the answer
+// brought a page of its own to show. (The engine tells its own failures apart.)
+FailureKind classifyHttpStatus(int status, bool hasOwnPage);
 
 // Whether the client tries the load again by itself.
 bool retriesByItself(FailureKind kind);

@@ -165,7 +165,7 @@ void WebBrowser::judgeAnswer(const QString& address)
         m_loadErrors->loadSucceeded();
         return;
     }
-    if (classifyLoadFailure(FailureDomain::HttpStatus, status, false) == FailureKind::TooMuchStored) {
+    if (classifyHttpStatus(status, true) == FailureKind::TooMuchStored) {
         m_loadErrors->loadFailed(FailureKind::TooMuchStored, status, host);
         return;
     }
@@ -176,8 +176,7 @@ void WebBrowser::judgeAnswer(const QString& address)
     QPointer<WebBrowser> self(this);
     m_engine->readAnswerBody([self, status, host](bool hasBody) {
         if (self)
-            self->m_loadErrors->loadFailed(classifyLoadFailure(FailureDomain::HttpStatus, status, !hasBody), status,
-                                           host);
+            self->m_loadErrors->loadFailed(classifyHttpStatus(status, hasBody), status, host);
     });
 }
 

@@ -16,12 +16,10 @@ FailureKind failureOf(const GError* error)
         return FailureKind::Aborted;
     if (error->domain == WEBKIT_POLICY_ERROR)
         return FailureKind::Aborted;  // a navigation the client or the page itself stopped
-    if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL)
-        return classifyLoadFailure(FailureDomain::Other, error->code, true);
     if (error->domain == G_TLS_ERROR)
         return FailureKind::Insecure;
-    if (error->domain == G_RESOLVER_ERROR)
-        return classifyLoadFailure(FailureDomain::Dns, error->code, true);
+    // Refused, reset, a name not found, an empty answer, offline, a scheme
+    // the network does not know.
     return FailureKind::Network;
 }
 

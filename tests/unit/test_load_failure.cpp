@@ -1,46 +1,50 @@
-// What a failed load means for the player, from a report's domain, number and
-// whether the engine shows a page of its own, and which stored cookies a
-// site's clearing takes.
+// What a server's failed answer means for the player, what the client says of
+// each failure and which it retries, and which stored cookies a site's
+// clearing takes.
 #include "browser/LoadFailure.h"
 
 #include <gtest/gtest.h>
 
-using velmora::FailureDomain;
 using velmora::FailureKind;
 
 namespace {
 
-struct Report {
-    FailureDomain domain;
-    int code;
-    bool engineErrorPage;
-    FailureKind kind;
-};
-
-TEST(LoadFailure, EngineReportsMeanWhatThePlayerIsTold)
+TEST(LoadFailure, ServerAnswersMeanWhatThePlayerIsTold)
 {
-    const Report reports[] = {
-        {FailureDomain::Connection, -102, true, FailureKind::Network},     // refused
-        {FailureDomain::Http, -324, true, FailureKind::Network},           // empty response
-        {FailureDomain::Connection, -106, true, FailureKind::Network},     // offline
-        {FailureDomain::Connection, -105, true, FailureKind::Network},     // name not resolved
-        {FailureDomain::Internal, -3, false, FailureKind::Aborted},        // stopped or replaced
-        {FailureDomain::Certificate, -202, true, FailureKind::Insecure},   // self-signed
-        {FailureDomain::Connection, -107, true, FailureKind::Insecure},    // TLS handshake refused
-        {FailureDomain::HttpStatus, 500, true, FailureKind::ServerError},  // no body
-        {FailureDomain::HttpStatus, 500, false, FailureKind::ServerPage},  // the server's own page
-        {FailureDomain::HttpStatus, 431, false, FailureKind::TooMuchStored},
-        {FailureDomain::HttpStatus, 431, true, FailureKind::TooMuchStored},
+    const struct {
+        int status;
+        bool hasOwnPage;
+        FailureKind kind;
+    } answers[] = {
+        {200, true, FailureKind::None},
+        {304, false, FailureKind::None},
+        {404, true, FailureKind::ServerPage},   // the server's own page, shown as sent
+        {500, true, FailureKind::ServerPage},
+        {500, false, FailureKind::ServerError},  // nothing to show: the client's message
+        {503, false, FailureKind::ServerError},
+        {431, true, FailureKind::TooMuchStored},  // its page cannot help
+        {431, false, FailureKind::TooMuchStored},
     };
-    for (const Report& r : reports) {
-        EXPECT_EQ(velmora::classifyLoadFailure(r.domain, r.code, r.engineErrorPage), r.kind) << r.code;
-        // Whatever the client shows itself has a reason to show.
-        const bool ownMessage = r.kind != FailureKind::Aborted && r.kind != FailureKind::ServerPage;
-        EXPECT_EQ(!velmora::failureReason(r.kind, r.code).isEmpty(), ownMessage) << r.code;
+    for (const auto& a : answers)
+        EXPECT_EQ(velmora::classifyHttpStatus(a.status, a.hasOwnPage), a.kind) << a.status << a.hasOwnPage;
+}
+
+TEST(LoadFailure, WhatTheClientShowsItselfHasAReasonAndOnlyTheNetworkIsRetried)
+{
+    const struct {
+        FailureKind kind;
+        bool ownMessage;
+        bool retried;
+    } kinds[] = {
+        {FailureKind::None, false, false},         {FailureKind::Aborted, false, false},
+        {FailureKind::ServerPage, false, false},   {FailureKind::Network, true, true},
+        {FailureKind::TimedOut, true, true},       {FailureKind::Insecure, true, false},
+        {FailureKind::ServerError, true, false},   {FailureKind::TooMuchStored, true, false},
+    };
+    for (const auto& k : kinds) {
+        EXPECT_EQ(!velmora::failureReason(k.kind, 500).isEmpty(), k.ownMessage) << int(k.kind);
+        EXPECT_EQ(velmora::retriesByItself(k.kind), k.retried) << int(k.kind);
     }
-    EXPECT_TRUE(velmora::retriesByItself(FailureKind::Network));
-    EXPECT_TRUE(velmora::retriesByItself(FailureKind::TimedOut));
-    EXPECT_FALSE(velmora::retriesByItself(FailureKind::Insecure));
 }
 
 TEST(LoadFailure, RetriesSlowDownToAMinuteAndKeepGoing)
