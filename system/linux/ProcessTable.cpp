@@ -1,19 +1,41 @@
 #include "system/linux/ProcessTable.h"
 
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
-namespace velmora::sys {
-namespace {
+#include <fcntl.h>
+#include <unistd.h>
 
-// The system's files report no size: read to the end.
-std::string readAll(const std::string& path)
+namespace velmora::sys {
+
+std::string readSystemFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
+    // The system's files report no size: read to the end. A process that
+    // ends while its file is read fails the read (ESRCH), which the
+    // standard streams would throw.
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return {};
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(file, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            text.clear();
+            break;
+        }
+        if (n == 0)
+            break;
+        text.append(chunk, std::size_t(n));
+    }
+    ::close(file);
+    return text;
 }
+
+namespace {
 
 std::int64_t toNumber(const std::string& text)
 {
@@ -27,7 +49,7 @@ std::int64_t toNumber(const std::string& text)
 // The process's id in the innermost process namespace it is in.
 std::int64_t innermostPid(std::int64_t pid)
 {
-    std::istringstream status(readAll("/proc/" + std::to_string(pid) + "/status"));
+    std::istringstream status(readSystemFile("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("NSpid:", 0) != 0)
@@ -57,7 +79,7 @@ void eachProcess(Visit visit)
 
 std::vector<std::string> statFields(std::int64_t pid)
 {
-    const std::string text = readAll("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text = readSystemFile("/proc/" + std::to_string(pid) + "/stat");
     // The command's name may hold blanks and parentheses: it ends at the last ')'.
     const std::size_t close = text.rfind(')');
     if (close == std::string::npos)

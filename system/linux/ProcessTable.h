@@ -9,6 +9,10 @@
 // theirs themselves.
 namespace velmora::sys {
 
+// The whole text of one of the system's files (/proc); empty when it cannot
+// be read, also when its process ends while it is read.
+std::string readSystemFile(const std::string& path);
+
 // Fields of the process's stat line after its command's name, from the state
 // (field 3) on; none for a process that is gone.
 std::vector<std::string> statFields(std::int64_t pid);

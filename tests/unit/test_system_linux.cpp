@@ -612,6 +612,15 @@ TEST(ProcessTable, FindsAProcessByItsOwnIdAndStartWhateverItsNameHolds)
     EXPECT_EQ(startTime(-1), 0u);
 }
 
+TEST(ProcessTable, AFileThatFailsWhileReadIsEmptyNotAnError)
+{
+    // A process that ends while its file is read fails the read as a folder
+    // always does; the page-process lookup goes on without it.
+    EXPECT_EQ(readSystemFile("/proc"), "");
+    EXPECT_EQ(readSystemFile("/proc/no-such-process/stat"), "");
+    EXPECT_NE(readSystemFile("/proc/self/stat").find(std::to_string(getpid()) + " ("), std::string::npos);
+}
+
 TEST(ProcessTable, AChildCountsUntilItHasEnded)
 {
     const pid_t child = fork();
