@@ -67,9 +67,10 @@ std::int64_t innermostPid(std::int64_t pid)
 template <typename Visit>
 void eachProcess(Visit visit)
 {
+    // Processes come and go while the table is read: no step may throw.
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
+    for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
         if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
             visit(toNumber(name));
     }
