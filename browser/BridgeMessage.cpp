@@ -18,6 +18,10 @@ BridgeMessage parseBridgeMessage(const QString& text)
     message.method = m.value(QLatin1String("method")).toString();
     message.enctype = m.value(QLatin1String("enctype")).toString();
     message.charset = m.value(QLatin1String("charset")).toString();
+    message.page = m.value(QLatin1String("page")).toString();
+    message.referrerPolicy = m.value(QLatin1String("referrerPolicy")).toString();
+    message.crossOrigin = m.value(QLatin1String("crossOrigin")).toBool();
+    message.playerActed = m.value(QLatin1String("acted")).toBool();
     for (const QJsonValue& v : m.value(QLatin1String("entries")).toArray()) {
         const QJsonArray e = v.toArray();
         FormEntry entry;

@@ -1,5 +1,7 @@
 #include "browser/BridgeScripts.h"
 
+#include "browser/StartGameAddress.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,7 +48,9 @@ const QString& bridgeSource()
 
 QString newWindowGuardSource()
 {
-    static const QString source = resourceText(QStringLiteral(":/velmora/new_window_guard.js"));
+    static const QString source = resourceText(QStringLiteral(":/velmora/new_window_guard.js"))
+                                      .replace(QStringLiteral("@VELMORA_START_GAME_SCHEME@"),
+                                               QString::fromLatin1(kStartGameScheme));
     return source;
 }
 

@@ -1,5 +1,7 @@
 #include "browser/NavigationPlan.h"
 
+#include "browser/StartGameAddress.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -37,6 +39,17 @@ QUrl toEngineUrl(const QString& text)
     if (url.isValid() && url.isRelative())
         url = QUrl::fromUserInput(text);
     return url;
+}
+
+bool isPageAddress(const QString& address)
+{
+    if (isStartGameAddress(address))
+        return true;
+    const QString scheme = QUrl(address).scheme().toLower();
+    for (const char* page : {"http", "https", "about", "data", "blob", "file"})
+        if (scheme == QLatin1String(page))
+            return true;
+    return false;
 }
 
 bool isFrameName(const QString& target)

@@ -34,6 +34,11 @@ struct NavigationPlan {
 // paths without a scheme are taken as a person would type them.
 QUrl toEngineUrl(const QString& text);
 
+// Whether the engine shows a page for an address of this scheme: the web's,
+// its own (about:, data:, blob:), files, and start-game addresses. Any other
+// (mailto:, a messenger's) is another program's, never a page.
+bool isPageAddress(const QString& address);
+
 // Whether a navigation's target names a frame rather than a keyword such as "_self".
 bool isFrameName(const QString& target);
 

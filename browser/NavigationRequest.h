@@ -22,6 +22,13 @@ struct NavigationRequest {
     QString contentType;
     // Further request headers, "Name: value" lines separated by CR LF.
     QString headers;
+    // What a page's form told of its POST beyond the bytes: the character set
+    // the body is written in (empty: unknown), and the page that sent it with
+    // its referrer policy, so that the request the client sends on carries
+    // the Origin and Referer the page's own would have.
+    QString charset;
+    QString sourcePage;
+    QString referrerPolicy;
 
     bool isPost() const { return postData.has_value(); }
     static NavigationRequest get(const QString& url)

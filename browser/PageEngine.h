@@ -20,11 +20,15 @@ class PageEvents {
 public:
     // A navigation of the page or one of its frames the engine asks about
     // before anything of it loads. redirect: a server's answer sent it on;
-    // formPost: a form sent it with a body. True lets it go on.
+    // form: a form's submission; formPost: one the engine sends with a body
+    // (it names no method for an address no URL type can hold); byPlayer:
+    // right after a real press or key of the player's. True lets it go on.
     struct AskedNavigation {
         QString address;  // as the page wrote it, also one no URL type can hold
         bool redirect = false;
+        bool form = false;
         bool formPost = false;
+        bool byPlayer = false;
     };
     virtual bool navigationAsked(const AskedNavigation& asked) = 0;
     // The page asked for a window of its own (a target, window.open); byPlayer:
@@ -69,8 +73,9 @@ public:
 
     // A GET of url with the request headers given.
     virtual void load(const QUrl& url, const QList<HttpHeader>& headers) = 0;
-    // A document of the client's own, as an empty page's ("about:blank").
-    virtual void loadDocument(const QString& html) = 0;
+    // A document of the client's own at address (its origin is that
+    // address's), or as an empty page's when address is "about:blank".
+    virtual void loadDocument(const QString& html, const QString& address) = 0;
     virtual void stop() = 0;
     virtual void runScript(const QString& script, ScriptWorld world, std::function<void(const QVariant&)> done) = 0;
     virtual QString title() const = 0;

@@ -109,7 +109,8 @@ bool multipartEntries(const QByteArray& body, const QByteArray& boundary, QList<
 
 }  // namespace
 
-PostFormDocument postFormDocument(const QString& address, const QByteArray& body, const QString& contentType)
+PostFormDocument postFormDocument(const QString& address, const QByteArray& body, const QString& contentType,
+                                  const QString& bodyCharset, const QString& referrerPolicy)
 {
     const QString type = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
     const bool plain = type == QLatin1String("text/plain");
@@ -139,7 +140,8 @@ PostFormDocument postFormDocument(const QString& address, const QByteArray& body
             values.append(plusDecoded(eq < 0 ? QByteArray() : pair.mid(eq + 1)));
         }
     }
-    const QString charset = charsetOf(names + values);
+    const QString charset = QStringDecoder(bodyCharset.toLatin1().constData()).isValid() ? bodyCharset.trimmed()
+                                                                                            : charsetOf(names + values);
 
     QList<FormEntry> entries;
     QString fields;
@@ -158,11 +160,17 @@ PostFormDocument postFormDocument(const QString& address, const QByteArray& body
     // A multipart body comes back with the engine's own boundary, told in its
     // own header: the same body to the server.
     document.exact = knownType && parsed && encodeForm(enctype, charset, entries, boundaryOf(contentType)).body == body;
+    const QString referrer = referrerPolicy.isEmpty() ? QString()
+                                                      : QStringLiteral("<meta name=\"referrer\" content=\"%1\">")
+                                                            .arg(htmlAttribute(referrerPolicy));
+    // Fields named "submit", "action" or "elements" are the form's named
+    // properties too: it is sent through the prototype's own method.
     document.html = QStringLiteral(
-                        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title></title></head><body>"
+                        "<!DOCTYPE html><html><head><meta charset=\"utf-8\">%5<title></title></head><body>"
                         "<form method=\"post\" action=\"%1\" enctype=\"%2\" accept-charset=\"%3\">%4</form>"
-                        "<script>document.forms[0].submit();</script></body></html>")
-                        .arg(htmlAttribute(address), enctype, charset, fields);
+                        "<script>HTMLFormElement.prototype.submit.call(document.getElementsByTagName('form')[0]);"
+                        "</script></body></html>")
+                        .arg(htmlAttribute(address), enctype, htmlAttribute(charset), fields, referrer);
     return document;
 }
 

@@ -15,6 +15,10 @@ struct PostFormDocument {
     bool exact = false;
 };
 
-PostFormDocument postFormDocument(const QString& address, const QByteArray& body, const QString& contentType);
+// charset: the one the body is written in (empty: read from the bytes,
+// UTF-8 or else GB18030); referrerPolicy: the sending page's, for the
+// Referer the engine then sends.
+PostFormDocument postFormDocument(const QString& address, const QByteArray& body, const QString& contentType,
+                                  const QString& charset = {}, const QString& referrerPolicy = {});
 
 }  // namespace velmora

@@ -2,14 +2,14 @@
 
 namespace velmora {
 
-void ReportedForms::add(const QString& url, const NavigationRequest& request, qint64 nowMs)
+void ReportedForms::add(const QString& url, const NavigationRequest& request, qint64 nowMs, bool foreignUnasked)
 {
-    m_forms.append({url, request, nowMs});
+    m_forms.append({url, {request, foreignUnasked}, nowMs});
     if (m_forms.size() > kKept)
         m_forms.removeFirst();
 }
 
-std::optional<NavigationRequest> ReportedForms::take(const QString& url, qint64 nowMs)
+std::optional<ReportedForms::Reported> ReportedForms::take(const QString& url, qint64 nowMs)
 {
     for (qsizetype i = m_forms.size() - 1; i >= 0; --i) {
         if (nowMs - m_forms[i].at > kLifetimeMs) {
@@ -17,9 +17,9 @@ std::optional<NavigationRequest> ReportedForms::take(const QString& url, qint64 
             continue;
         }
         if (m_forms[i].url == url) {
-            NavigationRequest request = m_forms[i].request;
+            Reported reported = m_forms[i].reported;
             m_forms.clear();
-            return request;
+            return reported;
         }
     }
     return std::nullopt;
@@ -27,8 +27,13 @@ std::optional<NavigationRequest> ReportedForms::take(const QString& url, qint64 
 
 NavigationRequest ReportedForms::takeOrEmptyPost(const QString& url, qint64 nowMs)
 {
-    if (auto request = take(url, nowMs))
-        return *request;
+    if (auto reported = take(url, nowMs))
+        return reported->request;
+    return emptyPost(url);
+}
+
+NavigationRequest ReportedForms::emptyPost(const QString& url)
+{
     NavigationRequest request = NavigationRequest::get(url);
     request.postData = QByteArray();
     request.contentType = QStringLiteral("application/x-www-form-urlencoded");

@@ -155,12 +155,20 @@ void WebBrowser::startNavigation(NavigationRequest request)
     if (plan.post) {
         // The engine loads no request with a body of ours: a form of our own
         // sends it, as a page's form would.
-        const PostFormDocument document = postFormDocument(address, plan.body, request.contentType);
+        const PostFormDocument document =
+            postFormDocument(address, plan.body, request.contentType, request.charset, request.referrerPolicy);
         if (!document.exact)
             qInfo("velmora: the POST body is sent as a form would send it, not byte for byte");
+        // The form stands at the sending page's address, so the server gets
+        // the Origin and Referer that page's own form would have sent.
+        const QUrl source(request.sourcePage);
+        const bool web = source.isValid() && (source.scheme() == QLatin1String("http") ||
+                                              source.scheme() == QLatin1String("https"));
+        // As the engine spelled it: the engine names the document by it again.
+        m_formHopAddress = web ? request.sourcePage : kBlank;
         m_formHop = true;
-        m_announced.announce(QUrl(kBlank), now);
-        ownLoad([&] { m_engine->loadDocument(document.html); });
+        m_announced.announce(QUrl(m_formHopAddress), now);
+        ownLoad([&] { m_engine->loadDocument(document.html, m_formHopAddress); });
         return;
     }
     const QString shown = LocationURL();

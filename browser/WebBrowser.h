@@ -130,6 +130,10 @@ private:
     QString bridgeMessage(const QString& message);
     bool raiseBeforeNavigate(NavigationRequest& request);
     void raiseNavigateComplete(const QString& url);
+    // What a partner must hear of in the log: a frame of another site that
+    // tried to start the game by itself, an address the engine refused.
+    static void logForeignStart(const QString& page);
+    void logRefusedAddress(const QString& page);
     // A start-game load the engine asked no question for: whether the windows cancel it.
     bool startGameCancelled(const QString& address);
     void judgeAnswer(const QString& address);
@@ -165,6 +169,8 @@ private:
     QString m_shown;            // the address of the document shown
     bool m_inOwnLoad = false;
     bool m_formHop = false;     // our POST's own form document is loading
+    QString m_formHopAddress;   // the address that document has
+    QString m_refusedAddressTold;
     QString m_cancelledStart;   // a start-game load the windows cancelled
     QString m_decidedStart;     // a start-game navigation the windows let go on
     bool m_loadAborted = false;

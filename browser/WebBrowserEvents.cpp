@@ -8,6 +8,7 @@
 #include "browser/BridgeScripts.h"
 #include "browser/FormEncoding.h"
 #include "browser/LoadErrors.h"
+#include "browser/NavigationPlan.h"
 #include "browser/PageDialogs.h"
 #include "browser/PageOperations.h"
 #include "browser/PageRecovery.h"
@@ -28,23 +29,47 @@ bool WebBrowser::navigationAsked(const AskedNavigation& asked)
     const QString& address = asked.address;
     const QUrl url(address);
     const qint64 now = m_clock.elapsed();
+    // Another program's address (mailto:, a messenger's) is never a page: the
+    // engine would put its own error page in place of this one. A player's
+    // click hands it to the windows' link rules as a new window.
+    if (!isPageAddress(address)) {
+        qInfo("velmora: a page's navigation to a %s: address was kept from replacing the page",
+              qUtf8Printable(url.scheme().left(32)));
+        if (asked.byPlayer && !asked.redirect)
+            newWindowAsked(address, true);
+        return false;
+    }
     if (asked.redirect || (url.isValid() && m_announced.take(url, now)))
         return true;
     // A start-game address is decided here, before anything of it loads: in
     // a frame (whose loads the engine reports no further) and in the page
     // alike, and a refused one never becomes the page's address. The engine
-    // names no method for it: a form reported for it was sent.
+    // names no method for it: a form's report tells what it sent.
     const bool start = isStartGameAddress(address);
     NavigationRequest request = NavigationRequest::get(address);
-    if (start)
-        request = m_forms.take(address, now).value_or(request);
-    else if (asked.formPost)
-        request = m_forms.takeOrEmptyPost(address, now);
+    if (asked.form && (start || asked.formPost)) {
+        if (auto reported = m_forms.take(address, now)) {
+            if (start && reported->foreignUnasked) {
+                logForeignStart(reported->request.sourcePage);
+                return false;
+            }
+            request = reported->request;
+        } else if (asked.formPost) {
+            request = ReportedForms::emptyPost(address);
+        }
+    }
     if (raiseBeforeNavigate(request))
         return false;
     if (start)
         m_decidedStart = address;
     return true;
+}
+
+void WebBrowser::logForeignStart(const QString& page)
+{
+    qInfo("velmora: a frame of %s started the game without the player's click in it; refused",
+          qUtf8Printable(QUrl(page).adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                                             QUrl::RemoveFragment).toString()));
 }
 
 void WebBrowser::newWindowAsked(const QString& address, bool byPlayer)
@@ -66,7 +91,8 @@ bool WebBrowser::startGameCancelled(const QString& address)
     const QUrl url(address);
     if (url.isValid() && m_announced.take(url, now))
         return false;
-    NavigationRequest request = m_forms.take(address, now).value_or(NavigationRequest::get(address));
+    // No form's navigation (that one is asked about): a plain load.
+    NavigationRequest request = NavigationRequest::get(address);
     return raiseBeforeNavigate(request);
 }
 
@@ -93,7 +119,7 @@ void WebBrowser::loadCommitted(const QString& address)
     if (address == kBlank)
         m_operations->releaseBlankHold();
     // Our POST's own form page is no page of the windows'.
-    if (m_formHop && address == kBlank)
+    if (m_formHop && address == m_formHopAddress)
         return;
     m_formHop = false;
     m_current = address;
@@ -106,7 +132,7 @@ void WebBrowser::loadCommitted(const QString& address)
 
 void WebBrowser::loadFinished(const QString& address)
 {
-    if (m_formHop && address == kBlank)
+    if (m_formHop && address == m_formHopAddress)
         return;  // our form page goes on to its POST
     m_formHop = false;
     m_busy = false;
@@ -250,13 +276,17 @@ void WebBrowser::raiseNavigateComplete(const QString& url)
 QString WebBrowser::bridgeMessage(const QString& text)
 {
     const BridgeMessage m = parseBridgeMessage(text);
+    const bool foreignUnasked = m.crossOrigin && !m.playerActed;
     if (m.kind == QLatin1String("form") && m.method == QLatin1String("POST")) {
         NavigationRequest request = NavigationRequest::get(m.url);
         request.targetFrame = m.target;
         const EncodedForm form = encodeForm(m.enctype, m.charset, m.entries, makeFormBoundary());
         request.postData = form.body;
         request.contentType = form.contentType;
-        m_forms.add(m.url, request, m_clock.elapsed());
+        request.charset = m.charset;
+        request.sourcePage = m.page;
+        request.referrerPolicy = m.referrerPolicy;
+        m_forms.add(m.url, request, m_clock.elapsed(), foreignUnasked);
     } else if (m.kind == QLatin1String("doc") && !m.top && m.url != kBlank &&
                m.url != QLatin1String("about:srcdoc")) {
         raiseNavigateComplete(m.url);
@@ -266,8 +296,37 @@ QString WebBrowser::bridgeMessage(const QString& text)
             if (self)
                 guard([&] { Q_EMIT self->OnCloseRequest(self); });
         });
+    } else if (m.kind == QLatin1String("open") && isStartGameAddress(m.url)) {
+        // A start-game address given to window.open goes where a link's goes:
+        // to the windows' before-navigation rules, after the page's script.
+        if (foreignUnasked) {
+            logForeignStart(m.page);
+        } else {
+            QPointer<WebBrowser> self(this);
+            const QString url = m.url;
+            QTimer::singleShot(0, this, [self, url] {
+                NavigationRequest request = NavigationRequest::get(url);
+                if (self)
+                    self->raiseBeforeNavigate(request);
+            });
+        }
+    } else if (m.kind == QLatin1String("refused")) {
+        logRefusedAddress(m.url);
     }
     return QStringLiteral("go");
+}
+
+void WebBrowser::logRefusedAddress(const QString& page)
+{
+    // Once per page: a page retrying in a loop must not fill the log.
+    if (page == m_refusedAddressTold)
+        return;
+    m_refusedAddressTold = page;
+    qInfo("velmora: the engine refused an address that a script of %s set (a start-game address set by a script "
+          "or sent as a server's redirect cannot be loaded on this engine; the page must start the game with a "
+          "form, a link or a meta refresh)",
+          qUtf8Printable(QUrl(page).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                             .toString()));
 }
 
 }  // namespace velmora

@@ -1,7 +1,7 @@
 // Navigation bridge. Runs in an isolated script world in every frame from the
 // moment a document is created, so the page can neither see nor replace what
-// it captures here. Each navigation is reported synchronously through prompt()
-// with a per-process token; the native side answers "cancel" or "go".
+// it captures here. Each report goes synchronously through prompt() with a
+// per-process token; the native side answers "cancel" or "go".
 (function () {
   'use strict';
   const TOKEN = '@VELMORA_BRIDGE_TOKEN@';
@@ -11,8 +11,37 @@
   Object.defineProperty(window, INSTALLED, { value: true });
   const ask = window.prompt.bind(window);
   const stringify = JSON.stringify;
+  const apply = Reflect.apply;
   const isTop = window === window.top;
-  const nav = window.navigation;
+
+  // A form's fields are also its named properties ("action", "method",
+  // "submit"...), and a document's named elements shadow its own: everything
+  // is read through the accessors of the prototypes, which no name can hide.
+  function getter(type, name) {
+    const d = type && Object.getOwnPropertyDescriptor(type.prototype, name);
+    return d && d.get ? d.get : function () { return ''; };
+  }
+  const formGet = {};
+  for (const name of ['action', 'method', 'enctype', 'target', 'acceptCharset'])
+    formGet[name] = getter(HTMLFormElement, name);
+  const submitterGet = {};
+  for (const type of [HTMLButtonElement, HTMLInputElement]) {
+    submitterGet[type.name] = {};
+    for (const name of ['formAction', 'formMethod', 'formEnctype', 'formTarget'])
+      submitterGet[type.name][name] = getter(type, name);
+  }
+  const hasAttribute = Element.prototype.hasAttribute;
+  const getAttribute = Element.prototype.getAttribute;
+  const querySelectorAll = Document.prototype.querySelectorAll;
+  const charsetOf = getter(Document, 'characterSet');
+  const targetOf = getter(Event, 'target');
+  const submitterOf = getter(SubmitEvent, 'submitter');
+  const formDataOf = getter(FormDataEvent, 'formData');
+  const entriesOf = FormData.prototype.entries;
+  const activeOf = getter(typeof UserActivation === 'function' ? UserActivation : null, 'isActive');
+  const activation = navigator.userActivation || null;
+  const detailOf = getter(CustomEvent, 'detail');
+  const locationHref = () => String(location.href);
 
   function report(message) {
     try {
@@ -22,82 +51,121 @@
     }
   }
 
-  report({ k: 'doc', url: String(location.href), top: isTop });
-
-  // The navigate event carries the form's entries but not its encoding, so
-  // remember which form (and which submitter) was submitted last.
-  let submitted = null;
-  window.addEventListener('submit', function (e) {
-    submitted = { form: e.target, submitter: e.submitter || null };
-  }, true);
-
-  function formSettings(url) {
-    let form = null;
-    let submitter = null;
-    if (submitted && submitted.form && submitted.form.isConnected) {
-      form = submitted.form;
-      submitter = submitted.submitter;
-    } else {
-      // form.submit() fires no submit event: find the POST form aimed there.
-      for (const f of Array.from(document.forms)) {
-        if (String(f.method).toLowerCase() === 'post' && f.action === url) { form = f; break; }
-      }
+  // A frame of another site than the top page's: its navigations only count
+  // right after the player's own click or key in it.
+  function crossOrigin() {
+    if (isTop) return false;
+    try {
+      return String(window.top.location.href).length === 0;
+    } catch (e) {
+      return true;
     }
-    submitted = null;
-    const result = { enctype: 'application/x-www-form-urlencoded', charset: document.characterSet, target: '' };
-    if (!form) return result;
-    const attr = (el, name) => (el && el.hasAttribute && el.hasAttribute(name)) ? el.getAttribute(name) : null;
-    result.enctype = String(attr(submitter, 'formenctype') !== null ? submitter.formEnctype : form.enctype);
-    const accept = String(form.acceptCharset || '').trim();
+  }
+  function playerActed() {
+    try {
+      return !!(activation && apply(activeOf, activation, []));
+    } catch (e) {
+      return false;
+    }
+  }
+  // Who sent it, so the client's own request carries what the page's would have.
+  function sender() {
+    let policy = '';
+    try {
+      const metas = apply(querySelectorAll, document, ['meta[name="referrer" i]']);
+      for (const meta of metas) policy = String(apply(getAttribute, meta, ['content']) || '');
+    } catch (e) {}
+    return { page: locationHref(), referrerPolicy: policy, crossOrigin: crossOrigin(), acted: playerActed() };
+  }
+
+  report({ k: 'doc', url: locationHref(), top: isTop });
+
+  const attr = (el, name) => !!el && apply(hasAttribute, el, [name]);
+  function submitterRead(submitter, name) {
+    const type = submitter instanceof HTMLButtonElement ? 'HTMLButtonElement'
+               : submitter instanceof HTMLInputElement ? 'HTMLInputElement' : '';
+    return type ? String(apply(submitterGet[type][name], submitter, [])) : '';
+  }
+  // The form as the engine sends it: the submitter's form* attributes win.
+  function formSettings(form, submitter) {
+    const read = (name) => String(apply(formGet[name], form, []));
+    const pick = (attribute, own, name) => attr(submitter, attribute) ? submitterRead(submitter, own) : read(name);
+    const result = {
+      url: pick('formaction', 'formAction', 'action'),
+      method: pick('formmethod', 'formMethod', 'method').toLowerCase(),
+      enctype: pick('formenctype', 'formEnctype', 'enctype'),
+      target: pick('formtarget', 'formTarget', 'target'),
+      charset: String(apply(charsetOf, document, [])),
+    };
+    const accept = read('acceptCharset').trim();
     if (accept) result.charset = accept.split(/[\s,]+/)[0];
-    result.target = String(attr(submitter, 'formtarget') !== null ? submitter.formTarget : form.target);
     return result;
   }
+  function entriesIn(formData) {
+    const entries = [];
+    for (const [name, value] of apply(entriesOf, formData, [])) {
+      if (typeof value === 'string') entries.push([String(name), value]);
+      else entries.push([String(name), '', String(value.name || ''), String(value.type || '')]);
+    }
+    return entries;
+  }
+
+  // The submitter of the submission under way (form.submit() has none and
+  // fires no submit event).
+  let submitted = null;
+  window.addEventListener('submit', function (e) {
+    submitted = { form: apply(targetOf, e, []), submitter: apply(submitterOf, e, []) || null };
+  }, true);
 
   // The top page's window.close(), announced by the close guard in the page's world.
   if (isTop) {
     window.addEventListener('velmora-close-request', function () { report({ k: 'close', top: true }); }, true);
   }
+  // A start-game address given to window.open, which the engine's address
+  // parser refuses, announced by the new-window guard.
+  window.addEventListener('velmora-open-request', function (e) {
+    const m = sender();
+    m.k = 'open';
+    m.url = String(apply(detailOf, e, []));
+    m.top = isTop;
+    report(m);
+  }, true);
+  // A script's address the engine refused: nothing else tells of it.
+  window.addEventListener('error', function (e) {
+    if (/Invalid URL/.test(String(e.message))) report({ k: 'refused', url: locationHref(), top: isTop });
+  }, true);
 
-  if (!nav) {
-    // An engine without the navigation API decides navigations itself, but
-    // cannot tell what a form sends: report each form's entries as they are
-    // gathered for sending (also for form.submit()); the client matches them
-    // to the form navigation it is asked about next.
-    window.addEventListener('formdata', function (e) {
-      const form = e.target;
-      if (!form || String(form.method).toLowerCase() !== 'post') return;
-      const submitter = submitted && submitted.form === form ? submitted.submitter : null;
-      const hasAction = submitter && submitter.hasAttribute && submitter.hasAttribute('formaction');
-      const url = String(hasAction ? submitter.formAction : form.action);
-      const settings = formSettings(url);
-      const entries = [];
-      for (const [name, value] of e.formData) {
-        if (typeof value === 'string') entries.push([String(name), value]);
-        else entries.push([String(name), '', String(value.name || ''), String(value.type || '')]);
-      }
-      report({ k: 'form', url: url, top: isTop, method: 'POST', entries: entries, enctype: settings.enctype,
-               charset: settings.charset, target: settings.target });
-    }, true);
-    return;
+  // Each POST form's entries as they are gathered for sending (also for
+  // form.submit()); the client matches them to the form navigation the
+  // engine asks about next. Reported first as gathered, and again once the
+  // page's own formdata listeners have added theirs.
+  let gathering = null;
+  function reportForm(state) {
+    const m = sender();
+    m.k = 'form';
+    m.url = state.settings.url;
+    m.top = isTop;
+    m.method = 'POST';
+    m.entries = entriesIn(state.formData);
+    m.enctype = state.settings.enctype;
+    m.charset = state.settings.charset;
+    m.target = state.settings.target;
+    m.id = state.id;
+    report(m);
   }
-  nav.addEventListener('navigate', function (e) {
-    const url = String(e.destination.url);
-    const message = { k: 'nav', url: url, top: isTop, sameDoc: !!e.destination.sameDocument };
-    if (e.formData) {
-      const settings = formSettings(url);
-      const entries = [];
-      for (const [name, value] of e.formData) {
-        if (typeof value === 'string') entries.push([String(name), value]);
-        else entries.push([String(name), '', String(value.name || ''), String(value.type || '')]);
-      }
-      message.method = 'POST';
-      message.entries = entries;
-      message.enctype = settings.enctype;
-      message.charset = settings.charset;
-      message.target = settings.target;
-    }
-    const answer = report(message);
-    if (answer === 'cancel' && e.cancelable) e.preventDefault();
-  });
+  let serial = 0;
+  window.addEventListener('formdata', function (e) {
+    const form = apply(targetOf, e, []);
+    if (!(form instanceof HTMLFormElement)) return;
+    const submitter = submitted && submitted.form === form ? submitted.submitter : null;
+    submitted = null;
+    const settings = formSettings(form, submitter);
+    if (settings.method !== 'post') return;
+    gathering = { event: e, formData: apply(formDataOf, e, []), settings: settings, id: ++serial };
+    reportForm(gathering);
+  }, true);
+  window.addEventListener('formdata', function (e) {
+    if (gathering && gathering.event === e) reportForm(gathering);
+    gathering = null;
+  }, false);
 })();

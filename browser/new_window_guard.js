@@ -1,8 +1,12 @@
 // New-window guard. Runs in the page's own script world in every frame from
 // the moment a document is created, before the page's scripts: window.open of
 // a javascript: or data: address would run it in the window the engine makes
-// before the client can refuse that window. The guard cannot be replaced or
-// removed by the page and works only with what it captured first.
+// before the client can refuse that window. A start-game address, which the
+// engine's address parser refuses, is announced to the client's script world
+// instead, where the navigation bridge reports it (a page faking the
+// announcement gains nothing it could not get by calling window.open). The
+// guard cannot be replaced or removed by the page and works only with what it
+// captured first.
 (function () {
   'use strict';
   const apply = Reflect.apply;
@@ -13,6 +17,11 @@
   const protocolOf = describe(Url.prototype, 'protocol').get;
   const baseOf = describe(Node.prototype, 'baseURI').get;
   const lower = String.prototype.toLowerCase;
+  const test = RegExp.prototype.test;
+  const startGame = new RegExp('^[\\x00-\\x20]*@VELMORA_START_GAME_SCHEME@:', 'i');
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const Announcement = CustomEvent;
+  const self = window;
   const windowOpen = window.open;
   const documentOpen = Document.prototype.open;
   function runsHere(text) {
@@ -28,6 +37,10 @@
     if (arguments.length > 0) {
       arguments[0] = url === undefined ? '' : toText(url);
       if (runsHere(arguments[0])) return null;
+      if (apply(test, startGame, [arguments[0]])) {
+        apply(dispatch, self, [new Announcement('velmora-open-request', { detail: arguments[0] })]);
+        return null;
+      }
     }
     return apply(windowOpen, this, arguments);
   }, writable: false, enumerable: true, configurable: false });

@@ -41,8 +41,9 @@ void decideNavigation(WebKitPage* page, WebKitNavigationPolicyDecision* navigati
     PageEvents::AskedNavigation asked;
     asked.address = addressOf(action);
     asked.redirect = webkit_navigation_action_is_redirect(action);
-    asked.formPost = qstrcmp(webkit_uri_request_get_http_method(request), "POST") == 0 &&
-                     (kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED || kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED);
+    asked.form = kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED || kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+    asked.formPost = asked.form && qstrcmp(webkit_uri_request_get_http_method(request), "POST") == 0;
+    asked.byPlayer = byThePlayer(page, action);
     if (page->events.navigationAsked(asked))
         webkit_policy_decision_use(decision);
     else

@@ -136,9 +136,9 @@ void WebKitPage::load(const QUrl& url, const QList<HttpHeader>& headers)
     g_object_unref(request);
 }
 
-void WebKitPage::loadDocument(const QString& html)
+void WebKitPage::loadDocument(const QString& html, const QString& address)
 {
-    webkit_web_view_load_html(view, html.toUtf8().constData(), "about:blank");
+    webkit_web_view_load_html(view, html.toUtf8().constData(), address.toUtf8().constData());
 }
 
 void WebKitPage::stop()

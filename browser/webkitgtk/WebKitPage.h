@@ -25,7 +25,7 @@ public:
     QWidget* widget() const override;
     void focusPage() override;
     void load(const QUrl& url, const QList<HttpHeader>& headers) override;
-    void loadDocument(const QString& html) override;
+    void loadDocument(const QString& html, const QString& address) override;
     void stop() override;
     void runScript(const QString& script, ScriptWorld world, std::function<void(const QVariant&)> done) override;
     QString title() const override;

@@ -175,7 +175,7 @@ TEST(ReportedForms, TheNewestFreshReportOfTheAddressIsTakenAndTheRestGoes)
     EXPECT_FALSE(forms.take("http://h/none", 20));
     const auto taken = forms.take("http://h/login", 20);
     ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->postData, QByteArray("new"));
+    EXPECT_EQ(taken->request.postData, QByteArray("new"));
     // The others were for navigations that did not happen.
     EXPECT_FALSE(forms.take("http://h/other", 20));
     EXPECT_FALSE(forms.take("http://h/login", 20));
