@@ -22,13 +22,16 @@ public:
     // before anything of it loads. redirect: a server's answer sent it on;
     // form: a form's submission; formPost: one the engine sends with a body
     // (it names no method for an address no URL type can hold); byPlayer:
-    // right after a real press or key of the player's. True lets it go on.
+    // right after a real press or key of the player's; referrer: the page
+    // that asked, as far as its referrer policy tells (empty: unknown). True
+    // lets it go on.
     struct AskedNavigation {
         QString address;  // as the page wrote it, also one no URL type can hold
         bool redirect = false;
         bool form = false;
         bool formPost = false;
         bool byPlayer = false;
+        QString referrer;
     };
     virtual bool navigationAsked(const AskedNavigation& asked) = 0;
     // The page asked for a window of its own (a target, window.open); byPlayer:
@@ -41,6 +44,9 @@ public:
     virtual void loadFinished(const QString& address) = 0;
     // True when the client shows its message instead of the engine's page.
     virtual bool loadFailed(const QString& address, FailureKind kind, int code) = 0;
+    // A load ended at an address the engine cannot load (a server's
+    // redirect to a start-game address); the page stays as it was.
+    virtual void addressRefused(const QString& address) = 0;
     // The page changed its own address within its document (history, fragments).
     virtual void addressChanged(const QString& address) = 0;
     virtual void titleChanged() = 0;

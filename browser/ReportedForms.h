@@ -10,10 +10,10 @@ namespace velmora {
 
 // The POST forms the bridge script reported as the page sent them, waiting
 // for the engine to ask about their navigation, which names the address but
-// not the body. Only a form's navigation takes one (a link to the same
-// address is no form's). A report not asked for within its lifetime goes
-// stale; the newest report for an address wins, and taking one clears the
-// rest (they were for navigations that did not happen).
+// not the body; and the start-game links another site's frame followed
+// without the player. A report not asked for within its lifetime goes stale;
+// the newest report for an address wins, and taking one clears the rest
+// (they were for navigations that did not happen).
 class ReportedForms {
 public:
     static constexpr qint64 kLifetimeMs = 10000;

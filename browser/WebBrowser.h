@@ -120,6 +120,7 @@ private:
     void loadCommitted(const QString& address) override;
     void loadFinished(const QString& address) override;
     bool loadFailed(const QString& address, FailureKind kind, int code) override;
+    void addressRefused(const QString& address) override;
     void addressChanged(const QString& address) override;
     void titleChanged() override;
     bool dialogAsked(PageDialogKind kind, const QString& text, const QString& preset, QString* answer) override;
@@ -133,6 +134,9 @@ private:
     // What a partner must hear of in the log: a frame of another site that
     // tried to start the game by itself, an address the engine refused.
     static void logForeignStart(const QString& page);
+    // Whether this load is another site's frame sending the page away
+    // unasked (then refused, and told).
+    bool foreignSendsPageAway();
     void logRefusedAddress(const QString& page);
     // A start-game load the engine asked no question for: whether the windows cancel it.
     bool startGameCancelled(const QString& address);
@@ -171,6 +175,12 @@ private:
     bool m_formHop = false;     // our POST's own form document is loading
     QString m_formHopAddress;   // the address that document has
     QString m_refusedAddressTold;
+    // The last navigation another site's page asked for without the player.
+    struct ForeignAsk {
+        QString address;
+        QUrl from;
+        qint64 at = 0;
+    } m_foreignAsked;
     QString m_cancelledStart;   // a start-game load the windows cancelled
     QString m_decidedStart;     // a start-game navigation the windows let go on
     bool m_loadAborted = false;

@@ -21,6 +21,14 @@ namespace velmora {
 namespace {
 
 const QString kBlank = QStringLiteral("about:blank");
+// How soon after its question a frame's navigation of the page starts loading.
+constexpr qint64 kForeignAskMs = 1000;
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(-1) == b.port(-1);
+}
 
 }  // namespace
 
@@ -39,7 +47,17 @@ bool WebBrowser::navigationAsked(const AskedNavigation& asked)
             newWindowAsked(address, true);
         return false;
     }
-    if (asked.redirect || (url.isValid() && m_announced.take(url, now)))
+    const bool own = !asked.redirect && url.isValid() && m_announced.take(url, now);
+    // Asked by a page of another site than the one shown, without the
+    // player: another site's frame, which may go where it likes itself but
+    // may not send the page elsewhere. Which of the two it is shows when the
+    // page's own load starts next.
+    if (!own && !asked.byPlayer && !asked.redirect && !asked.referrer.isEmpty() &&
+        !sameOrigin(QUrl(asked.referrer), QUrl(m_shown)))
+        m_foreignAsked = {address, QUrl(asked.referrer), now};
+    else
+        m_foreignAsked = {};
+    if (asked.redirect || own)
         return true;
     // A start-game address is decided here, before anything of it loads: in
     // a frame (whose loads the engine reports no further) and in the page
@@ -47,16 +65,18 @@ bool WebBrowser::navigationAsked(const AskedNavigation& asked)
     // names no method for it: a form's report tells what it sent.
     const bool start = isStartGameAddress(address);
     NavigationRequest request = NavigationRequest::get(address);
-    if (asked.form && (start || asked.formPost)) {
-        if (auto reported = m_forms.take(address, now)) {
-            if (start && reported->foreignUnasked) {
-                logForeignStart(reported->request.sourcePage);
-                return false;
-            }
-            request = reported->request;
-        } else if (asked.formPost) {
-            request = ReportedForms::emptyPost(address);
+    if (start || asked.formPost) {
+        const auto reported = m_forms.take(address, now);
+        if (start && reported && reported->foreignUnasked) {
+            logForeignStart(reported->request.sourcePage);
+            return false;
         }
+        // Only a form's navigation sends a form's body (a link to the same
+        // address is no form's, whatever was reported).
+        if (asked.form && reported)
+            request = reported->request;
+        else if (asked.formPost)
+            request = ReportedForms::emptyPost(address);
     }
     if (raiseBeforeNavigate(request))
         return false;
@@ -102,6 +122,8 @@ bool WebBrowser::loadStarted(const QString& address)
     m_loadAborted = false;
     m_loadHasFailed = false;
     m_recovery->loadStarted();
+    if (foreignSendsPageAway())
+        return false;
     // A start-game load the engine asked no question for is reported as it
     // starts, and a cancelled one is stopped and never reported as complete.
     if (isStartGameAddress(address) && startGameCancelled(address)) {
@@ -213,6 +235,27 @@ void WebBrowser::takeFocusIfFree()
         m_engine->widget()->setFocus(Qt::OtherFocusReason);
 }
 
+bool WebBrowser::foreignSendsPageAway()
+{
+    // The engine names the page's address still when the load starts: the
+    // load is the one of the last question (each load of the page is asked
+    // about first, and the answer is the next thing the page does).
+    if (m_foreignAsked.address.isEmpty() || m_clock.elapsed() - m_foreignAsked.at > kForeignAskMs)
+        return false;
+    qInfo("velmora: a frame of %s tried to send the page elsewhere without the player's click in it; refused",
+          qUtf8Printable(m_foreignAsked.from
+                             .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                             .toString()));
+    m_foreignAsked = {};
+    m_loadAborted = true;
+    return true;
+}
+
+void WebBrowser::addressRefused(const QString&)
+{
+    logRefusedAddress(m_shown);
+}
+
 void WebBrowser::addressChanged(const QString& address)
 {
     // A new document's address counts once it commits.
@@ -310,6 +353,10 @@ QString WebBrowser::bridgeMessage(const QString& text)
                     self->raiseBeforeNavigate(request);
             });
         }
+    } else if (m.kind == QLatin1String("unasked") && m.crossOrigin && isStartGameAddress(m.url)) {
+        NavigationRequest request = NavigationRequest::get(m.url);
+        request.sourcePage = m.page;
+        m_forms.add(m.url, request, m_clock.elapsed(), true);
     } else if (m.kind == QLatin1String("refused")) {
         logRefusedAddress(m.url);
     }
@@ -322,9 +369,9 @@ void WebBrowser::logRefusedAddress(const QString& page)
     if (page == m_refusedAddressTold)
         return;
     m_refusedAddressTold = page;
-    qInfo("velmora: the engine refused an address that a script of %s set (a start-game address set by a script "
-          "or sent as a server's redirect cannot be loaded on this engine; the page must start the game with a "
-          "form, a link or a meta refresh)",
+    qInfo("velmora: the engine refused an address that a script of %s set or that a server sent it to (a "
+          "start-game address set by a script or sent as a server's redirect cannot be loaded on this engine; the "
+          "page must start the game with a form, a link or a meta refresh)",
           qUtf8Printable(QUrl(page).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
                              .toString()));
 }

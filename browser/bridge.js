@@ -33,6 +33,7 @@
   const hasAttribute = Element.prototype.hasAttribute;
   const getAttribute = Element.prototype.getAttribute;
   const querySelectorAll = Document.prototype.querySelectorAll;
+  const closest = Element.prototype.closest;
   const charsetOf = getter(Document, 'characterSet');
   const targetOf = getter(Event, 'target');
   const submitterOf = getter(SubmitEvent, 'submitter');
@@ -134,6 +135,27 @@
   window.addEventListener('error', function (e) {
     if (/Invalid URL/.test(String(e.message))) report({ k: 'refused', url: locationHref(), top: isTop });
   }, true);
+
+  // Another site's frame may start the game only right after the player's
+  // click or key in it: its links and refreshes that go without one are told,
+  // and the client refuses their navigation.
+  if (!isTop) {
+    const unasked = function (url) {
+      report({ k: 'unasked', url: String(url), top: false, page: locationHref(), crossOrigin: true });
+    };
+    window.addEventListener('click', function (e) {
+      const target = apply(targetOf, e, []);
+      const link = target instanceof Element ? apply(closest, target, ['a[href], area[href]']) : null;
+      if (link && crossOrigin() && !playerActed()) unasked(apply(getAttribute, link, ['href']));
+    }, true);
+    document.addEventListener('DOMContentLoaded', function () {
+      if (!crossOrigin()) return;
+      for (const meta of apply(querySelectorAll, document, ['meta[http-equiv="refresh" i]'])) {
+        const found = /url\s*=\s*['"]?([^'"]*)/i.exec(String(apply(getAttribute, meta, ['content']) || ''));
+        if (found) unasked(found[1].trim());
+      }
+    }, true);
+  }
 
   // Each POST form's entries as they are gathered for sending (also for
   // form.submit()); the client matches them to the form navigation the

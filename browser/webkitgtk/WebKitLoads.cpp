@@ -50,6 +50,7 @@ gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, 
     // server's redirect to a start-game address): the page stays as it was,
     // not the engine's own page in its place.
     if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI)) {
+        events.addressRefused(fromUtf8(uri));
         events.loadFailed(fromUtf8(uri), FailureKind::Aborted, error->code);
         return TRUE;
     }

@@ -44,6 +44,8 @@ void decideNavigation(WebKitPage* page, WebKitNavigationPolicyDecision* navigati
     asked.form = kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED || kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
     asked.formPost = asked.form && qstrcmp(webkit_uri_request_get_http_method(request), "POST") == 0;
     asked.byPlayer = byThePlayer(page, action);
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+    asked.referrer = fromUtf8(headers ? soup_message_headers_get_one(headers, "Referer") : nullptr);
     if (page->events.navigationAsked(asked))
         webkit_policy_decision_use(decision);
     else

@@ -9,6 +9,7 @@
 #include "tests/e2e/ClientHarness.h"
 
 #include <QDesktopServices>
+#include <QMutex>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -53,6 +54,45 @@ Seen seen(const QJsonObject& request)
     return s;
 }
 
+// The client's log lines while this lives.
+class LogLines {
+public:
+    LogLines()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            {
+                QMutexLocker lock(&s_mutex);
+                if (s_lines)
+                    s_lines->append(text);
+            }
+            s_previousHandler(type, context, text);
+        });
+        s_previousHandler = m_previous;
+    }
+    ~LogLines()
+    {
+        qInstallMessageHandler(m_previous);
+        QMutexLocker lock(&s_mutex);
+        s_lines = nullptr;
+    }
+    bool has(const QString& part) const
+    {
+        QMutexLocker lock(&s_mutex);
+        for (const QString& line : m_lines)
+            if (line.contains(part))
+                return true;
+        return false;
+    }
+
+private:
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+    static inline QStringList* s_lines = nullptr;
+    static inline QtMessageHandler s_previousHandler = nullptr;
+    static inline QMutex s_mutex;
+};
+
 class HandOff : public ::testing::Test {
 public:
     void SetUp() override
@@ -78,7 +118,7 @@ public:
         launcher()->WebBrowser1->Navigate(server().url(page));
         ASSERT_TRUE(waitUntil([&] {
             return launcher()->WebBrowser1->LocationURL() == server().url(page) && !launcher()->WebBrowser1->Busy() &&
-                   run("document.readyState + (window.setAim && !window.replaced ? '+' : '')") == "complete+";
+                   run("document.readyState + (window.replaced ? '' : '+')") == "complete+";
         })) << launcher()->WebBrowser1->LocationURL().toStdString();
     }
 
@@ -176,6 +216,109 @@ TEST_F(HandOff, EveryLoginFormReachesTheGameServerAsTheBrowserWouldSendIt)
         stopClient();
         server().clearLog();
     }
+}
+
+// Another site's frame in the login page acts for the player only right
+// after the player's own click in it: unasked, its start-game form and link
+// are refused (and a partner reads why in the log), and it cannot send the
+// top page away, to its own site (the engine refuses that) or to the login
+// page's (the client does); after a click, both go as the top page's would.
+TEST_F(HandOff, AnotherSitesFrameActsOnlyAfterThePlayersClickInIt)
+{
+    const struct {
+        const char* does;
+        bool clicked;
+        const char* gamePath;  // where it leads when it is honoured
+    } cases[] = {
+        {"form", false, "/game?from=xsite-form"}, {"link", false, "/game?from=xsite-link"},
+        {"top", false, "/game?from=xsite-top"},   {"top-here", false, "/game?from=xsite-top-here"},
+        {"form", true, "/game?from=xsite-form"},  {"top", true, "/game?from=xsite-top"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.does) + (c.clicked ? " after a click" : " unasked"));
+        LogLines log;
+        ASSERT_TRUE(startClientOnLoginPage(73));
+        const QString page = QStringLiteral("xsite.html?do=%1&when=%2").arg(c.does, c.clicked ? "click" : "auto");
+        open(page);
+        if (c.clicked) {
+            ASSERT_FALSE(server().waitForRequest("/xsite_inner.html").isEmpty());
+            clickInPage(launcher()->WebBrowser1, placeOf("document.getElementById('x')", QPoint(40, 28)));
+            ASSERT_FALSE(server().waitForRequest(c.gamePath).isEmpty());
+            EXPECT_TRUE(waitUntil([&] {
+                return QString(c.does).startsWith("top") ? launcher()->WebBrowser1->LocationURL().endsWith(c.gamePath)
+                                                : game()->isVisible();
+            }));
+        } else {
+            ASSERT_FALSE(server().waitForRequest(QStringLiteral("/settled?do=") + c.does).isEmpty());
+            // A page of the login page's own site may be asked for (as the
+            // frame could with a picture), but never shown in its place.
+            if (QString(c.does) != "top-here") {
+                EXPECT_TRUE(server().requestsTo(c.gamePath).isEmpty());
+            }
+            EXPECT_EQ(run("document.getElementById('mark').textContent"), "login");
+            EXPECT_TRUE(launcher()->WebBrowser1->LocationURL().contains("xsite.html"));
+            EXPECT_FALSE(launcher()->GameHandedOff);
+            EXPECT_TRUE(launcher()->isVisible());
+            if (QString(c.does) == "top-here") {
+                EXPECT_TRUE(log.has("tried to send the page elsewhere without the player's click in it; refused"));
+            } else if (QString(c.does) != "top") {
+                EXPECT_TRUE(log.has("started the game without the player's click in it; refused"));
+            }
+        }
+        stopClient();
+        server().clearLog();
+    }
+}
+
+// Addresses that are no page: another program's scheme never replaces the
+// page in either window (without a click nothing reaches the desktop, and an
+// address that is not the channel's own link never does), a start-game
+// address opened by window.open starts the game, and a start-game address a
+// script sets or a server redirects to, which the engine refuses, leaves a
+// line for the partner.
+TEST_F(HandOff, AddressesThatAreNoPageLeaveThePageAlone)
+{
+    LogLines log;
+    ASSERT_TRUE(startClientOnLoginPage(73));
+    open("handoff_forms.html");
+    WebBrowser* page = launcher()->WebBrowser1;
+    const QString shown = page->LocationURL();
+    run("document.body.insertAdjacentHTML('afterbegin', '<a id=\"im\" href=\"im://message/?uin=123\" "
+        "style=\"display:block;width:120px;height:30px\">im</a>'); window.mark = 'kept'; 'ok'");
+    clickInPage(page, placeOf("document.getElementById('im')", QPoint(20, 10)));
+    run("location.href = 'mailto:someone@example.com'; 'ok'");
+    ASSERT_TRUE(waitUntil([&] { return log.has("a page's navigation to a mailto: address"); }));
+    ASSERT_TRUE(log.has("a page's navigation to a im: address"));
+    EXPECT_EQ(run("window.mark"), "kept");
+    EXPECT_EQ(page->LocationURL(), shown);
+    EXPECT_FALSE(page->ShowsErrorPage());
+
+    // A script's start-game address: the engine refuses it, the partner is told.
+    run("setTimeout(function () { location.href = 'client://loadgame|" + server().url("game?from=script") +
+        "'; }, 0); 'ok'");
+    EXPECT_TRUE(waitUntil([&] { return log.has("the engine refused an address that a script of"); }));
+    EXPECT_FALSE(launcher()->GameHandedOff);
+    // A server's redirect to one: the same line, the page stays.
+    open("xsite.html");
+    const QString target = "client://loadgame|" + server().url("game?from=redirect");
+    run("location.href = '/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(target)) + "'; 'ok'");
+    EXPECT_TRUE(waitUntil([&] { return log.has("the engine refused an address that a script of " + server().url("xsite.html")); }));
+    EXPECT_TRUE(waitUntil([&] { return !page->Busy(); }));
+    EXPECT_EQ(run("document.getElementById('mark').textContent"), "login");
+    EXPECT_FALSE(launcher()->GameHandedOff);
+
+    // window.open of a start-game address is a start like a link's.
+    run("window.open('client://loadgame|" + server().url("game?from=open") + "'); 'ok'");
+    ASSERT_FALSE(server().waitForRequest("/game?from=open").isEmpty());
+    EXPECT_TRUE(waitUntil([] { return game()->isVisible() && !launcher()->isVisible(); }));
+
+    // The game window keeps its page the same way.
+    ASSERT_TRUE(waitUntil([] { return !game()->WebBrowser1->Busy(); }));
+    const QString gamePage = game()->WebBrowser1->LocationURL();
+    evaluate(game()->WebBrowser1, "window.mark = 'kept'; location.href = 'im://message/?uin=456'; 'ok'");
+    EXPECT_TRUE(waitUntil([&] { return log.has("a page's navigation to a im: address"); }));
+    EXPECT_EQ(evaluate(game()->WebBrowser1, "window.mark").toString(), "kept");
+    EXPECT_EQ(game()->WebBrowser1->LocationURL(), gamePage);
 }
 
 }  // namespace
