@@ -16,7 +16,7 @@ namespace velmora {
 // (they were for navigations that did not happen).
 class ReportedForms {
 public:
-    static constexpr qint64 kLifetimeMs = 10000;
+    static constexpr qint64 kLifetimeMs = 5000;
     static constexpr int kKept = 16;
 
     struct Reported {
