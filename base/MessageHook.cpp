@@ -112,15 +112,29 @@ bool MessageHook::eventFilter(QObject* watched, QEvent* event)
     msg.hwnd = qobject_cast<QWidget*>(watched);
     if (!msg.hwnd)
         return false;
-    if (m_lastValid && m_lastType == int(event->type()) && m_lastKey == key && m_lastTimestamp == timestamp &&
+    return judge(msg, key, timestamp, scanCode);
+}
+
+bool MessageHook::offer(MSG& msg, quint64 timestamp)
+{
+    MessageHook* hook = instance();
+    if (!hook->m_handler || !msg.hwnd)
+        return false;
+    return hook->judge(msg, 0, timestamp, 0);
+}
+
+bool MessageHook::judge(MSG& msg, int key, quint64 timestamp, quint32 scanCode)
+{
+    if (m_lastValid && m_lastMessage == msg.message && m_lastKey == key && m_lastTimestamp == timestamp &&
         m_lastScanCode == scanCode && timestamp != 0)
         return m_lastHandled;
 
     bool handled = false;
+    const unsigned message = msg.message;
     MessageHandler handler = m_handler;  // the handler may install another one
     guard([&] { handler(msg, handled); });
     m_lastValid = true;
-    m_lastType = int(event->type());
+    m_lastMessage = message;
     m_lastKey = key;
     m_lastTimestamp = timestamp;
     m_lastScanCode = scanCode;

@@ -57,6 +57,11 @@ public:
     static bool controlDown();
     // Virtual-key code of a Qt key, 0 when it has none.
     static unsigned virtualKey(int qtKey);
+    // An input event the toolkit never saw (the window system gave it to a
+    // native window inside one of ours), offered to the active handler as the
+    // toolkit's are; timestamp: the event's time, by which it is judged once.
+    // True: handled, the event is to be dropped.
+    static bool offer(MSG& msg, quint64 timestamp);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,10 +69,11 @@ protected:
 private:
     explicit MessageHook(QObject* parent);
     static MessageHook* instance();
+    bool judge(MSG& msg, int key, quint64 timestamp, quint32 scanCode);
 
     MessageHandler m_handler;
     // Identity of the last translated event, to act once per input event.
-    int m_lastType = 0;
+    unsigned m_lastMessage = 0;
     int m_lastKey = 0;
     quint64 m_lastTimestamp = 0;
     quint32 m_lastScanCode = 0;

@@ -1,5 +1,7 @@
 #include "browser/webkitgtk/GtkEmbed.h"
 
+#include "base/MessageHook.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -112,7 +114,7 @@ bool isModifierKeyval(guint keyval)
            keyval == GDK_KEY_ISO_Level5_Shift || keyval == GDK_KEY_Mode_switch || keyval == GDK_KEY_Num_Lock;
 }
 
-gboolean childPressed(GtkWidget*, GdkEvent*, gpointer embed)
+gboolean childPressed(GtkWidget*, GdkEvent* event, gpointer embed)
 {
     QPointer<GtkEmbed> target(static_cast<GtkEmbed*>(embed));
     QMetaObject::invokeMethod(
@@ -122,7 +124,19 @@ gboolean childPressed(GtkWidget*, GdkEvent*, gpointer embed)
             target->focusChild();
         },
         Qt::QueuedConnection);
-    return FALSE;
+    return static_cast<GtkEmbed*>(embed)->hookTakesButton(&event->button) ? TRUE : FALSE;
+}
+
+gboolean childReleased(GtkWidget*, GdkEvent* event, gpointer embed)
+{
+    return static_cast<GtkEmbed*>(embed)->hookTakesButton(&event->button) ? TRUE : FALSE;
+}
+
+// The menu key and Shift+F10 reach GTK as keys: the page's context menu they
+// ask for is a request of its own, judged as Qt's are.
+gboolean childMenuAsked(GtkWidget*, gpointer embed)
+{
+    return static_cast<GtkEmbed*>(embed)->hookTakesMenu() ? TRUE : FALSE;
 }
 
 // GTK ends the program on any X error it did not expect. A window Qt and GTK
@@ -168,6 +182,8 @@ GtkEmbed::GtkEmbed(GtkWidget* child, QWidget* parent) : QWidget(parent), m_child
     m_plugWindow = gtk_plug_get_id(GTK_PLUG(m_plug));
     takeKeysAway(m_plugWindow);
     g_signal_connect(m_child, "button-press-event", G_CALLBACK(childPressed), this);
+    g_signal_connect(m_child, "button-release-event", G_CALLBACK(childReleased), this);
+    g_signal_connect(m_child, "popup-menu", G_CALLBACK(childMenuAsked), this);
 
     QWindow* plugWindow = QWindow::fromWinId(static_cast<WId>(m_plugWindow));
     m_container = QWidget::createWindowContainer(plugWindow, this);
@@ -200,6 +216,42 @@ void GtkEmbed::focusChild()
         top->activateWindow();
     m_container->setFocus(Qt::MouseFocusReason);
     updateFocus();
+}
+
+// X gives the page's presses to GTK, never to Qt: the right button's are
+// offered to the application's hook here, and a press it takes from the page
+// takes its release along.
+bool GtkEmbed::hookTakesButton(const GdkEventButton* event)
+{
+    if (event->button != 3)
+        return false;
+    switch (event->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS: {
+        MSG msg;
+        msg.hwnd = m_container;
+        msg.message = event->type == GDK_BUTTON_PRESS ? WM_RBUTTONDOWN : WM_RBUTTONDBLCLK;
+        m_rightPressTaken = MessageHook::offer(msg, event->time);
+        return m_rightPressTaken;
+    }
+    case GDK_3BUTTON_PRESS:
+        // Made of the press just judged.
+        return m_rightPressTaken;
+    case GDK_BUTTON_RELEASE: {
+        const bool taken = m_rightPressTaken;
+        m_rightPressTaken = false;
+        return taken;
+    }
+    default: return false;
+    }
+}
+
+bool GtkEmbed::hookTakesMenu()
+{
+    MSG msg;
+    msg.hwnd = m_container;
+    msg.message = WM_CONTEXTMENU;
+    return MessageHook::offer(msg, gtk_get_current_event_time());
 }
 
 void GtkEmbed::sendXEmbed(long message, long detail, long data1)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkEventButton GdkEventButton;
 class QKeyEvent;
 
 namespace velmora {
@@ -18,7 +19,9 @@ bool initGtk();
 // own: they reach the Qt window first, so the window's hot keys work with the
 // page focused, and what the window leaves is handed to the page, through the
 // input method on GTK's side. The keyboard focus follows the player's clicks
-// both ways. The plug covers only the part of this widget its parents show
+// both ways. The pointer's events X gives to the plug alone: the right
+// button's and the page's context-menu requests pass the application's hook
+// here. The plug covers only the part of this widget its parents show
 // (the game window sets its page a few pixels beyond its panel): an X window
 // is not cut to the Qt widgets around it, so the child is laid out inside the
 // plug at its full size, the hidden part left outside.
@@ -36,6 +39,10 @@ public:
 
     // Gives the keyboard focus to the embedded widget.
     void focusChild();
+    // Whether the application's hook keeps this press or release of the
+    // page's, or its context-menu request, from the page.
+    bool hookTakesButton(const GdkEventButton* event);
+    bool hookTakesMenu();
     // The plug's X window (tests find the page's place on the screen by it).
     unsigned long plugWindow() const { return m_plugWindow; }
     // Whether GTK's side believes it has the focus now.
@@ -61,6 +68,7 @@ private:
     QWidget* m_container = nullptr;
     bool m_focused = false;
     bool m_activeSent = false;
+    bool m_rightPressTaken = false;  // its release goes the same way
     QList<QPointer<QWidget>> m_watched;
 };
 

@@ -213,7 +213,7 @@ QWidget* pageInput(WebBrowser* browser)
     return view->focusProxy() ? view->focusProxy() : view;
 }
 
-void clickInPage(WebBrowser* browser, QPoint at, Qt::MouseButton button)
+void clickInPage(WebBrowser* browser, QPoint at, Qt::MouseButton button, int clicks)
 {
     // The page is GTK's: only a press through the X server reaches it, at the
     // window's place as the X server has it (the window manager may have put
@@ -244,7 +244,24 @@ void clickInPage(WebBrowser* browser, QPoint at, Qt::MouseButton button)
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("0"), QStringLiteral("0"),
                        QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                       QString::number(global.y()), QStringLiteral("click"), QString::number(number)});
+                       QString::number(global.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                       QString::number(clicks), QString::number(number)});
+}
+
+bool showButtonsPage(WebBrowser* browser)
+{
+    browser->Navigate(server().url(QStringLiteral("buttons.html")));
+    return waitUntil([browser] {
+        return browser->LocationURL().endsWith(QLatin1String("/buttons.html")) && !browser->Busy() &&
+               evaluate(browser, QStringLiteral("document.readyState + typeof window.counts")).toString() ==
+                   QLatin1String("completeobject");
+    });
+}
+
+QJsonObject buttonCounts(WebBrowser* browser)
+{
+    const QString counts = evaluate(browser, QStringLiteral("JSON.stringify(window.counts)")).toString();
+    return QJsonDocument::fromJson(counts.toUtf8()).object();
 }
 
 void submitForm(WebBrowser* browser, const QString& action, const QList<std::pair<QString, QString>>& fields)

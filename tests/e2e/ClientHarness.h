@@ -73,8 +73,15 @@ bool runOnClick(velmora::WebBrowser* browser, const QString& script);
 QWidget* pageInput(velmora::WebBrowser* browser);
 
 // A press of this button at a point of the page, as the player makes it:
-// through the X server, the only way a press reaches the page.
-void clickInPage(velmora::WebBrowser* browser, QPoint at, Qt::MouseButton button = Qt::LeftButton);
+// through the X server, the only way a press reaches the page; clicks: 2 for
+// a double click.
+void clickInPage(velmora::WebBrowser* browser, QPoint at, Qt::MouseButton button = Qt::LeftButton, int clicks = 1);
+
+// Shows tests/fixtures/pages/buttons.html in the browser; false when it never came.
+bool showButtonsPage(velmora::WebBrowser* browser);
+// What that page has counted so far, by event and button or key: "mousedown2"
+// (the right button's presses), "contextmenu2", "keydownx"...
+QJsonObject buttonCounts(velmora::WebBrowser* browser);
 
 // Adds a POST form aimed at action to the browser's page, with these text
 // fields, and submits it with a click on its button, as a player would.

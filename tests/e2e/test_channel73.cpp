@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -227,6 +228,30 @@ TEST_F(Channel73, RightClicksInThePageAreBlockedButNotOnTheSkin)
     handled = false;
     launcher()->AEMessage(onSkin, handled);
     EXPECT_FALSE(handled);
+}
+
+// The player's own right clicks: X hands them to the page's window, not to
+// Qt's, and they still pass the launcher's hook. So do the context-menu
+// keys, which reach the page through Qt.
+TEST_F(Channel73, RightClicksAndTheMenuKeyOfThePlayerNeverReachThePage)
+{
+    velmora::WebBrowser* page = launcher()->WebBrowser1;
+    ASSERT_TRUE(showButtonsPage(page));
+    const QPoint at(200, 150);
+    clickInPage(page, at, Qt::RightButton);
+    clickInPage(page, at, Qt::RightButton, 2);
+    // The left button's click gives the page the keyboard, and shows that clicks arrive.
+    clickInPage(page, at);
+    ASSERT_TRUE(waitUntil([&] { return buttonCounts(page)["mouseup0"].toInt() == 1; }))
+        << QJsonDocument(buttonCounts(page)).toJson().toStdString();
+    for (const char* keys : {"Menu", "shift+F10", "x"})
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"key", keys}), 0) << keys;
+    ASSERT_TRUE(waitUntil([&] { return buttonCounts(page)["keydownx"].toInt() == 1; }))
+        << QJsonDocument(buttonCounts(page)).toJson().toStdString();
+    const QJsonObject counts = buttonCounts(page);
+    for (const QString& name : counts.keys())
+        EXPECT_FALSE(name.endsWith('2') || name.startsWith("contextmenu")) << name.toStdString();
+    EXPECT_EQ(counts["mousedown0"].toInt(), 1);
 }
 
 }  // namespace

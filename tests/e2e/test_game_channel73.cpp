@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -336,6 +337,20 @@ TEST_F(GameChannel73, LauncherRulesEndWithTheFirstGameLoad)
     ASSERT_NO_FATAL_FAILURE(startGame());
     EXPECT_EQ(rightPress(), 1);
     EXPECT_EQ(ctrlN(), 1);
+}
+
+// The game's hook leaves the player's right clicks to the game page.
+TEST_F(GameChannel73, RightClicksReachTheGamePage)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    velmora::WebBrowser* page = game()->WebBrowser1;
+    ASSERT_TRUE(showButtonsPage(page));
+    clickInPage(page, QPoint(200, 150), Qt::RightButton);
+    // The engine sends no mouseup after the context menu it was asked for.
+    EXPECT_TRUE(waitUntil([&] {
+        const QJsonObject counts = buttonCounts(page);
+        return counts["mousedown2"].toInt() == 1 && counts["contextmenu2"].toInt() == 1;
+    })) << QJsonDocument(buttonCounts(page)).toJson().toStdString();
 }
 
 TEST_F(GameChannel73, EnterTypedIntoTheGamePageReachesIt)
