@@ -75,6 +75,7 @@ public:
 
     // The widget the page is shown in, a child of the browser.
     virtual QWidget* widget() const = 0;
+    // The keyboard focus to the page within its window, never activating it.
     virtual void focusPage() = 0;
 
     // A GET of url with the request headers given.

@@ -60,7 +60,9 @@ public:
     // As RunScript, handing the script's result to done (tests and late-bound reads).
     void RunScript(const QString& script, std::function<void(const QVariant&)> done);
 
-    // Gives the keyboard focus to the page itself, not to the wrapper around it.
+    // Gives the keyboard focus to the page itself, not to the wrapper around
+    // it, within its window: the window is neither raised nor activated (a
+    // load must not take the keyboard from the player's other programs).
     void FocusPage();
     // The system's id of the process the page runs in now; 0 while it has none
     // (not started yet, or dead).

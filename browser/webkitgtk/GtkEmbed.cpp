@@ -116,12 +116,13 @@ bool isModifierKeyval(guint keyval)
 
 gboolean childPressed(GtkWidget*, GdkEvent* event, gpointer embed)
 {
+    // The player's own click in the page may bring its window up.
     QPointer<GtkEmbed> target(static_cast<GtkEmbed*>(embed));
     QMetaObject::invokeMethod(
         target,
         [target] {
         if (target)
-            target->focusChild();
+            target->activateAndFocusChild();
         },
         Qt::QueuedConnection);
     return static_cast<GtkEmbed*>(embed)->hookTakesButton(&event->button) ? TRUE : FALSE;
@@ -211,6 +212,12 @@ GtkEmbed::~GtkEmbed()
 }
 
 void GtkEmbed::focusChild()
+{
+    m_container->setFocus(Qt::OtherFocusReason);
+    updateFocus();
+}
+
+void GtkEmbed::activateAndFocusChild()
 {
     if (QWidget* top = window(); top && !top->isActiveWindow())
         top->activateWindow();

@@ -37,8 +37,12 @@ public:
     explicit GtkEmbed(GtkWidget* child, QWidget* parent = nullptr);
     ~GtkEmbed() override;
 
-    // Gives the keyboard focus to the embedded widget.
+    // Gives the embedded widget the keyboard focus within its window, which
+    // is neither raised nor activated: it holds the keys once the player
+    // brings the window up.
     void focusChild();
+    // As the player's click in the page does: its window is activated too.
+    void activateAndFocusChild();
     // Whether the application's hook keeps this press or release of the
     // page's, or its context-menu request, from the page.
     bool hookTakesButton(const GdkEventButton* event);

@@ -374,6 +374,49 @@ TEST_F(GameChannel73, EnterTypedIntoTheGamePageReachesIt)
     EXPECT_TRUE(game()->isVisible());
 }
 
+void xdotool(const QStringList& arguments)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0) << arguments.join(' ').toStdString();
+}
+
+// A game page that completes again (F5, a retry, a page brought back) while
+// the player is in another program leaves that program's window active; back
+// in the game window, the player types into the page.
+TEST_F(GameChannel73, APageCompletingAgainTakesNoKeyboardFromOtherWindows)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    // Windows of another program: the one in use, and one whose minimising
+    // shows the window manager has handled whatever was asked of it before.
+    QWidget marker;
+    QWidget other;
+    for (QWidget* window : {&marker, &other}) {
+        window->resize(300, 200);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    ASSERT_NO_FATAL_FAILURE(xdotool({"windowactivate", "--sync", QString::number(other.winId())}));
+    ASSERT_TRUE(waitUntil([&] { return other.isActiveWindow(); }));
+
+    int completed = 0;
+    QObject::connect(game()->WebBrowser1, &velmora::WebBrowser::OnDocumentComplete, &other, [&] { ++completed; });
+    game()->RefreshGame();
+    ASSERT_TRUE(waitUntil([&] { return completed == 1; }));
+    QCoreApplication::processEvents();  // what the completion asked of the window system goes out
+    ASSERT_NO_FATAL_FAILURE(xdotool({"windowminimize", "--sync", QString::number(marker.winId())}));
+    ASSERT_TRUE(waitUntil([&] { return marker.isMinimized(); }));
+    EXPECT_TRUE(other.isActiveWindow());
+    EXPECT_FALSE(game()->isActiveWindow());
+
+    ASSERT_NO_FATAL_FAILURE(xdotool({"windowactivate", "--sync", QString::number(game()->winId())}));
+    ASSERT_TRUE(waitUntil([] { return game()->isActiveWindow(); }));
+    EXPECT_TRUE(waitUntil([] { return gameScript("String(document.hasFocus())") == "true"; }));
+    gameScript("document.getElementById('chat').focus(); 'ok'");
+    ASSERT_NO_FATAL_FAILURE(xdotool({"type", "--delay", "40", "hi"}));
+    ASSERT_NO_FATAL_FAILURE(xdotool({"key", "Return"}));
+    EXPECT_TRUE(waitUntil([] { return gameScript("document.getElementById('typed').textContent") == "enter:hi"; }))
+        << gameScript("document.getElementById('chat').value").toStdString();
+}
+
 // What the screen shows of the game window.
 QImage shotOfGameWindow()
 {
