@@ -106,7 +106,8 @@ public:
     void WebBrowser1DownloadComplete(velmora::WebBrowser* Sender);
     // The page takes the whole screen (title bar hidden) or gives it back.
     void WebBrowser1FullScreenRequest(velmora::WebBrowser* Sender, bool on);
-    // The page's window.close(): the exit question, as the close button asks it.
+    // The page's window.close(): the exit question, as the close button asks
+    // it, but with No as its default answer.
     void WebBrowser1CloseRequest(velmora::WebBrowser* Sender);
     void Panel1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void Panel1DblClick(QObject* Sender);
@@ -161,7 +162,8 @@ private:
     void giveBackFreedMemory();
     void ApplyLoadOptions(int channel, const QString& url);
     void InstallHook();
-    bool AskExit();
+    // The exit question; true: Yes. Enter gives the default answer.
+    bool AskExit(bool yesByDefault = true);
     // The ending: stop the page, close the window, end the process (code 0).
     void EndGame();
     void BeginEnding();

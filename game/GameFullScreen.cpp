@@ -36,5 +36,8 @@ void TForm2::WebBrowser1CloseRequest(WebBrowser* Sender)
     // The same question as the close button's, never a second one over it.
     if (QApplication::activeModalWidget() || !isVisible())
         return;
-    ConfirmExit();
+    // Unasked by the player, who may be typing into the game's chat: an Enter
+    // meant for it must not end the game.
+    if (AskExit(false))
+        EndGame();
 }

@@ -71,12 +71,12 @@ void TForm2::N7Click(QObject* Sender)
     ShowFromTray();
 }
 
-bool TForm2::AskExit()
+bool TForm2::AskExit(bool yesByDefault)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("提示"), QStringLiteral("正在游戏中，确定退出？"),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setObjectName(QStringLiteral("ExitQuestion"));
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(yesByDefault ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -59,9 +59,12 @@ QMessageBox* openQuestion(const QString& name)
 struct Answer {
     QString question;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
+    // Enter instead of a click: the question's default answer.
+    bool byEnter = false;
     std::function<bool()> before;
     int seen = 0;
     QString text;
+    QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
     QObject alive;
 
     void arm()
@@ -74,7 +77,11 @@ struct Answer {
             }
             ++seen;
             text = box->text();
-            box->button(answer)->click();
+            byDefault = box->standardButton(box->defaultButton());
+            if (byEnter)
+                QTest::keyClick(box, Qt::Key_Return);
+            else
+                box->button(answer)->click();
         });
     }
 };
@@ -345,6 +352,36 @@ TEST_F(PagePowers, WindowCloseOfAPageWithHistoryAsksTheExitQuestion)
     EXPECT_EQ(no.text, QStringLiteral("正在游戏中，确定退出？"));
     EXPECT_TRUE(game()->isVisible());
     EXPECT_EQ(script(gamePage(), "document.getElementById('state').textContent"), "powers");
+}
+
+// The exit question's default answer, which an Enter gives: No when the page
+// asked (its window.close() comes unseen, maybe while the player types into
+// the game's chat), Yes when the player did.
+TEST_F(PagePowers, TheExitQuestionDefaultsToNoOnlyWhenThePageAsks)
+{
+    const struct {
+        const char* asker;
+        std::function<void()> ask;
+        QMessageBox::StandardButton byDefault;
+    } cases[] = {
+        {"window.close()", [] { script(gamePage(), "window.close(); 'asked'"); }, QMessageBox::No},
+        {"the close button", [] { game()->GraphicControl11Click(nullptr); }, QMessageBox::Yes},
+        {"the window menu", [] { game()->N5Click(nullptr); }, QMessageBox::Yes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asker);
+        Answer answer;
+        answer.question = QStringLiteral("ExitQuestion");
+        answer.answer = QMessageBox::No;
+        // Enter where it keeps the game, a click on No elsewhere.
+        answer.byEnter = c.byDefault == QMessageBox::No;
+        answer.arm();
+        c.ask();
+        ASSERT_TRUE(waitUntil([&] { return answer.seen == 1 && !QApplication::activeModalWidget(); }));
+        EXPECT_EQ(answer.byDefault, c.byDefault);
+        EXPECT_TRUE(game()->isVisible());
+        EXPECT_EQ(script(gamePage(), "document.getElementById('state').textContent"), "powers");
+    }
 }
 
 class LauncherPage : public ::testing::Test {
