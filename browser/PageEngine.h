@@ -35,7 +35,8 @@ public:
     };
     virtual bool navigationAsked(const AskedNavigation& asked) = 0;
     // The page asked for a window of its own (a target, window.open); byPlayer:
-    // right after a real press or key of the player's on the page.
+    // the first request right after a real press or key of the player's on
+    // the page (each press or key counts for one).
     virtual void newWindowAsked(const QString& address, bool byPlayer) = 0;
 
     // The top document's load. loadStarted's false stops the load at once.

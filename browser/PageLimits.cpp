@@ -4,23 +4,23 @@ namespace velmora {
 
 bool NewWindowGate::admit(bool userInitiated, qint64 nowMs)
 {
-    if (nowMs <= m_trustedUntil)
+    if (userInitiated) {
+        if (m_secondStart < 0 || nowMs - m_secondStart >= 1000) {
+            m_secondStart = nowMs;
+            m_inSecond = 0;
+        }
+        if (m_inSecond < kPerSecond) {
+            ++m_inSecond;
+            return true;
+        }
+    }
+    // The partner's script may run while the player is at it too.
+    if (m_trusted > 0 && nowMs <= m_trustedUntil) {
+        --m_trusted;
         return true;
-    if (!userInitiated) {
-        ++m_refused;
-        return false;
     }
-    // A burst from one gesture: the first few go, the rest are refused.
-    if (m_windowStart < 0 || nowMs - m_windowStart > kGestureMs) {
-        m_windowStart = nowMs;
-        m_inWindow = 0;
-    }
-    if (m_inWindow >= kPerGesture) {
-        ++m_refused;
-        return false;
-    }
-    ++m_inWindow;
-    return true;
+    ++m_refused;
+    return false;
 }
 
 bool NewWindowGate::admitOrLog(bool userInitiated, qint64 nowMs)
@@ -28,9 +28,19 @@ bool NewWindowGate::admitOrLog(bool userInitiated, qint64 nowMs)
     if (admit(userInitiated, nowMs))
         return true;
     if (takeFirstRefusal())
-        qInfo("velmora: a page asked for a new window without a player's click; refused (further refusals are "
-              "counted)");
+        qInfo(
+            "velmora: a page asked for a new window beyond the player's clicks and keys; refused (further "
+            "refusals are counted)");
     return false;
+}
+
+void NewWindowGate::trustFor(qint64 nowMs)
+{
+    // What an earlier button's script left unopened has lapsed by now.
+    if (nowMs > m_trustedUntil)
+        m_trusted = 0;
+    m_trusted += kPerTrust;
+    m_trustedUntil = nowMs + kTrustMs;
 }
 
 bool NewWindowGate::takeFirstRefusal()

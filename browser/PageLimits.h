@@ -4,30 +4,34 @@
 
 namespace velmora {
 
-// Which new-window requests of a page may reach the desktop. A page gets its
-// new windows only from a player's gesture (a click, a key), and a few per
-// gesture at most; the client's own scripts (the partner buttons) are
-// trusted for a moment after they run.
+// Which new-window requests of a page may reach the desktop. A page gets a
+// window only from a player's gesture (a click, a key), one per gesture (the
+// engine counts a gesture for the first request after it alone), and a few a
+// second at most however fast the player clicks or types. A partner button
+// of the client's own opens the one window its script asks for, soon after.
 class NewWindowGate {
 public:
-    static constexpr int kPerGesture = 3;
-    static constexpr qint64 kGestureMs = 1000;
+    // Every link cell of the channel table is one window.open.
+    static constexpr int kPerTrust = 1;
     static constexpr qint64 kTrustMs = 2000;
+    static constexpr int kPerSecond = 3;
 
-    // Whether a request the engine says the player started (or not) goes out.
+    // Whether a request goes out; userInitiated: the engine counts it the one
+    // of a player's gesture.
     bool admit(bool userInitiated, qint64 nowMs);
     // As admit, and the first refusal is written to the log (the rest are counted).
     bool admitOrLog(bool userInitiated, qint64 nowMs);
-    // The client itself is about to open windows from the page.
-    void trustFor(qint64 nowMs) { m_trustedUntil = nowMs + kTrustMs; }
+    // The client itself is about to run a script that opens a window from the page.
+    void trustFor(qint64 nowMs);
     // Requests refused so far, and whether the first refusal is still to be told.
     int refused() const { return m_refused; }
     bool takeFirstRefusal();
 
 private:
     qint64 m_trustedUntil = -1;
-    qint64 m_windowStart = -1;
-    int m_inWindow = 0;
+    int m_trusted = 0;  // windows the client's scripts may still open
+    qint64 m_secondStart = -1;
+    int m_inSecond = 0;
     int m_refused = 0;
     bool m_refusalTold = false;
 };

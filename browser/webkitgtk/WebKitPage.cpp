@@ -117,7 +117,10 @@ void WebKitPage::focusPage()
 
 bool WebKitPage::byThePlayer(bool engineSaysGesture) const
 {
-    return engineSaysGesture && m_lastInputAt >= 0 && m_clock.elapsed() - m_lastInputAt <= kActivationMs;
+    if (!engineSaysGesture || m_lastInputAt < 0 || m_clock.elapsed() - m_lastInputAt > kActivationMs)
+        return false;
+    m_lastInputAt = -1;
+    return true;
 }
 
 void WebKitPage::load(const QUrl& url, const QList<HttpHeader>& headers)

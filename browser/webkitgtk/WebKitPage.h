@@ -37,7 +37,8 @@ public:
 
     // The engine counts the client's own scripts as the player's doing, and
     // for a while after them the page's too: only a press or a key of the
-    // player's own on the page makes a request the player's.
+    // player's own on the page makes a request the player's, and only the
+    // first request after it (as a browser gives a click one popup).
     bool byThePlayer(bool engineSaysGesture) const;
     void notePlayerInput() { m_lastInputAt = m_clock.elapsed(); }
 
@@ -54,7 +55,7 @@ public:
 private:
     GtkEmbed* m_embed = nullptr;
     QElapsedTimer m_clock;
-    qint64 m_lastInputAt = -1;
+    mutable qint64 m_lastInputAt = -1;  // -1 again once a request has spent it
 };
 
 // One of the view's signals and its handler (G_CALLBACK), which gets the page.

@@ -2,7 +2,6 @@
 // by links in hundreds of frames, after which the game window ends on the last
 // hand-off; and by a script's address, which the engine refuses every time, so
 // the launcher keeps its page. The client stays up either way.
-#include "browser/PageLimits.h"
 #include "browser/PageRecovery.h"
 #include "browser/WebBrowser.h"
 #include "game/GameForm.h"
@@ -151,7 +150,7 @@ protected:
     void TearDown() override { stopClient(); }
 };
 
-TEST_F(PageFlood, NewWindowsWithoutAClickNeverReachTheDesktopAndAClickOpensOnlyAFew)
+TEST_F(PageFlood, NewWindowsWithoutAClickNeverReachTheDesktopAndAClickOpensOne)
 {
     OpenedUrls opened;
     for (const char* scheme : {"http", "https"})
@@ -167,14 +166,15 @@ TEST_F(PageFlood, NewWindowsWithoutAClickNeverReachTheDesktopAndAClickOpensOnlyA
                  base + "timer' + k); } catch (e) {} }, 20); 'ok'");
     // Every refused request still makes the engine work: generous limits.
     ASSERT_FALSE(server().waitForRequest("/timer-done", 90000).isEmpty());
-    // One click whose handler asks for 200 windows.
+    // One click whose handler asks for 50 windows opens the first. The engine
+    // asks about each window.open while the handler runs: all are judged once
+    // the page has run on.
     ASSERT_TRUE(runOnClick(
         page, "for (var i = 0; i < 50; ++i) { try { window.open('" + base + "click' + i); } catch (e) {} }"));
     ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }, 90000));
-    EXPECT_FALSE(waitUntil([&] { return opened.urls.size() > velmora::NewWindowGate::kPerGesture; }, 3000));
-    EXPECT_LE(opened.urls.size(), velmora::NewWindowGate::kPerGesture);
-    for (const QUrl& url : opened.urls)
-        EXPECT_TRUE(url.toString().contains("click")) << url.toString().toStdString();
+    evaluate(page, "'settled'");
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0].toString(), base + "click0");
     for (const char* scheme : {"http", "https"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using velmora::ConsoleLimit;
 using velmora::NewWindowGate;
 
@@ -15,24 +19,52 @@ TEST(NewWindowGate, WithoutAGestureNothingGoesOutAndTheFirstRefusalIsToldOnce)
     EXPECT_FALSE(gate.takeFirstRefusal());
 }
 
-TEST(NewWindowGate, AGestureOpensAFewWindowsAndALaterGestureAFewMore)
+// What the gate lets out of a sequence of the client's trust and the page's
+// requests: one letter per request, Y out, N refused.
+TEST(NewWindowGate, TheClientsScriptsAndThePlayersGesturesOpenOnlyTheirOwnWindows)
 {
-    NewWindowGate gate;
-    int out = 0;
-    for (int i = 0; i < 50; ++i)
-        out += gate.admit(true, 10 + i);  // one click handler opening 50 windows
-    EXPECT_EQ(out, NewWindowGate::kPerGesture);
-    EXPECT_TRUE(gate.admit(true, 10 + NewWindowGate::kGestureMs + 1));
-    EXPECT_TRUE(gate.takeFirstRefusal());
-}
-
-TEST(NewWindowGate, TheClientsOwnScriptsAreTrustedForAMoment)
-{
-    NewWindowGate gate;
-    gate.trustFor(1000);
-    EXPECT_TRUE(gate.admit(false, 1000));
-    EXPECT_TRUE(gate.admit(false, 1000 + NewWindowGate::kTrustMs));
-    EXPECT_FALSE(gate.admit(false, 1000 + NewWindowGate::kTrustMs + 1));
+    enum Kind { Trust, ByPlayer, ByPage };
+    struct Step {
+        Kind kind;
+        qint64 at;
+    };
+    constexpr qint64 trust = NewWindowGate::kTrustMs;
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        const char* out;
+    } cases[] = {
+        {"a partner button opens the one window of its script", {{Trust, 1000}, {ByPage, 1000}, {ByPage, 1001}}, "YN"},
+        {"its window may come late within the trust", {{Trust, 1000}, {ByPage, 1000 + trust}}, "Y"},
+        {"but not after it", {{Trust, 1000}, {ByPage, 1000 + trust + 1}}, "N"},
+        {"two buttons, two windows", {{Trust, 0}, {Trust, 10}, {ByPage, 20}, {ByPage, 30}, {ByPage, 40}}, "YYN"},
+        {"a window a button left unopened lapses",
+         {{Trust, 0}, {Trust, trust + 1}, {ByPage, trust + 2}, {ByPage, trust + 3}},
+         "YN"},
+        {"each gesture opens its window", {{ByPlayer, 0}, {ByPlayer, 400}, {ByPlayer, 800}}, "YYY"},
+        {"however fast the player goes, a few a second",
+         {{ByPlayer, 0}, {ByPlayer, 10}, {ByPlayer, 20}, {ByPlayer, 30}, {ByPlayer, 40}, {ByPlayer, 1000}},
+         "YYYNNY"},
+        {"the page's own requests go nowhere in the player's second", {{ByPlayer, 0}, {ByPage, 1}}, "YN"},
+        {"a gesture leaves the button's window to its script",
+         {{Trust, 0}, {ByPlayer, 0}, {ByPage, 1}, {ByPage, 2}},
+         "YYN"},
+        {"a player's request beyond the second's share may still be the button's",
+         {{Trust, 0}, {ByPlayer, 0}, {ByPlayer, 1}, {ByPlayer, 2}, {ByPlayer, 3}, {ByPlayer, 4}},
+         "YYYYN"},
+    };
+    for (const auto& c : cases) {
+        NewWindowGate gate;
+        std::string out;
+        for (const Step& step : c.steps) {
+            if (step.kind == Trust)
+                gate.trustFor(step.at);
+            else
+                out += gate.admit(step.kind == ByPlayer, step.at) ? 'Y' : 'N';
+        }
+        EXPECT_EQ(out, c.out) << c.name;
+        EXPECT_EQ(gate.refused(), std::count(out.begin(), out.end(), 'N')) << c.name;
+    }
 }
 
 TEST(ConsoleLimit, EachPageWritesItsShareAndTheRestIsCountedOnce)
