@@ -27,9 +27,9 @@ QString addressOf(WebKitNavigationAction* action)
     return request ? fromUtf8(webkit_uri_request_get_uri(request)) : QString();
 }
 
-bool byThePlayer(const WebKitPage* page, WebKitNavigationAction* action)
+bool engineSaysGesture(WebKitNavigationAction* action)
 {
-    return page->byThePlayer(action && webkit_navigation_action_is_user_gesture(action));
+    return action && webkit_navigation_action_is_user_gesture(action);
 }
 
 void decideNavigation(WebKitPage* page, WebKitNavigationPolicyDecision* navigation)
@@ -43,7 +43,7 @@ void decideNavigation(WebKitPage* page, WebKitNavigationPolicyDecision* navigati
     asked.redirect = webkit_navigation_action_is_redirect(action);
     asked.form = kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED || kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
     asked.formPost = asked.form && qstrcmp(webkit_uri_request_get_http_method(request), "POST") == 0;
-    asked.byPlayer = byThePlayer(page, action);
+    asked.byPlayer = page->byThePlayer(engineSaysGesture(action));
     SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
     asked.referrer = fromUtf8(headers ? soup_message_headers_get_one(headers, "Referer") : nullptr);
     if (page->events.navigationAsked(asked))
@@ -68,7 +68,7 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         webkit_policy_decision_ignore(decision);
-        page->events.newWindowAsked(addressOf(action), byThePlayer(page, action));
+        page->events.newWindowAsked(addressOf(action), page->spendPlayerGesture(engineSaysGesture(action)));
         return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
@@ -83,7 +83,7 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 GtkWidget* createWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer self)
 {
     auto* page = static_cast<WebKitPage*>(self);
-    page->events.newWindowAsked(addressOf(action), byThePlayer(page, action));
+    page->events.newWindowAsked(addressOf(action), page->spendPlayerGesture(engineSaysGesture(action)));
     return nullptr;
 }
 

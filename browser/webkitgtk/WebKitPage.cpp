@@ -117,7 +117,12 @@ void WebKitPage::focusPage()
 
 bool WebKitPage::byThePlayer(bool engineSaysGesture) const
 {
-    if (!engineSaysGesture || m_lastInputAt < 0 || m_clock.elapsed() - m_lastInputAt > kActivationMs)
+    return engineSaysGesture && m_lastInputAt >= 0 && m_clock.elapsed() - m_lastInputAt <= kActivationMs;
+}
+
+bool WebKitPage::spendPlayerGesture(bool engineSaysGesture)
+{
+    if (!byThePlayer(engineSaysGesture))
         return false;
     m_lastInputAt = -1;
     return true;

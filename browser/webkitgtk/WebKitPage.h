@@ -37,9 +37,11 @@ public:
 
     // The engine counts the client's own scripts as the player's doing, and
     // for a while after them the page's too: only a press or a key of the
-    // player's own on the page makes a request the player's, and only the
-    // first request after it (as a browser gives a click one popup).
+    // player's own on the page makes a request the player's. A new window
+    // spends it: only the first after it is the player's (as a browser gives
+    // a click one popup); a navigation does not.
     bool byThePlayer(bool engineSaysGesture) const;
+    bool spendPlayerGesture(bool engineSaysGesture);
     void notePlayerInput() { m_lastInputAt = m_clock.elapsed(); }
 
     PageEvents& events;
@@ -55,7 +57,7 @@ public:
 private:
     GtkEmbed* m_embed = nullptr;
     QElapsedTimer m_clock;
-    mutable qint64 m_lastInputAt = -1;  // -1 again once a request has spent it
+    qint64 m_lastInputAt = -1;  // -1 again once a new window has spent it
 };
 
 // One of the view's signals and its handler (G_CALLBACK), which gets the page.
