@@ -48,9 +48,9 @@ const QString& bridgeSource()
 
 QString newWindowGuardSource()
 {
-    static const QString source = resourceText(QStringLiteral(":/velmora/new_window_guard.js"))
-                                      .replace(QStringLiteral("@VELMORA_START_GAME_SCHEME@"),
-                                               QString::fromLatin1(kStartGameScheme));
+    static const QString source =
+        resourceText(QStringLiteral(":/velmora/new_window_guard.js"))
+            .replace(QStringLiteral("@VELMORA_START_GAME_SCHEME@"), QString::fromLatin1(kStartGameScheme));
     return source;
 }
 

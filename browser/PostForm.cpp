@@ -141,7 +141,7 @@ PostFormDocument postFormDocument(const QString& address, const QByteArray& body
         }
     }
     const QString charset = QStringDecoder(bodyCharset.toLatin1().constData()).isValid() ? bodyCharset.trimmed()
-                                                                                            : charsetOf(names + values);
+                                                                                         : charsetOf(names + values);
 
     QList<FormEntry> entries;
     QString fields;
@@ -155,14 +155,15 @@ PostFormDocument postFormDocument(const QString& address, const QByteArray& body
     }
 
     PostFormDocument document;
-    const bool knownType =
-        plain || multipart || type.isEmpty() || type == QLatin1String("application/x-www-form-urlencoded");
+    const bool knownType = plain || multipart || type.isEmpty() ||
+                           type == QLatin1String("application/x-www-form-urlencoded");
     // A multipart body comes back with the engine's own boundary, told in its
     // own header: the same body to the server.
     document.exact = knownType && parsed && encodeForm(enctype, charset, entries, boundaryOf(contentType)).body == body;
-    const QString referrer = referrerPolicy.isEmpty() ? QString()
-                                                      : QStringLiteral("<meta name=\"referrer\" content=\"%1\">")
-                                                            .arg(htmlAttribute(referrerPolicy));
+    const QString referrer =
+        referrerPolicy.isEmpty()
+            ? QString()
+            : QStringLiteral("<meta name=\"referrer\" content=\"%1\">").arg(htmlAttribute(referrerPolicy));
     // Fields named "submit", "action" or "elements" are the form's named
     // properties too: it is sent through the prototype's own method.
     document.html = QStringLiteral(

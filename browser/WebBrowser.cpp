@@ -162,8 +162,8 @@ void WebBrowser::startNavigation(NavigationRequest request)
         // The form stands at the sending page's address, so the server gets
         // the Origin and Referer that page's own form would have sent.
         const QUrl source(request.sourcePage);
-        const bool web = source.isValid() && (source.scheme() == QLatin1String("http") ||
-                                              source.scheme() == QLatin1String("https"));
+        const bool web = source.isValid() &&
+                         (source.scheme() == QLatin1String("http") || source.scheme() == QLatin1String("https"));
         // As the engine spelled it: the engine names the document by it again.
         m_formHopAddress = web ? request.sourcePage : kBlank;
         m_formHop = true;

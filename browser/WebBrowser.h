@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -135,7 +136,9 @@ private:
     void raiseNavigateComplete(const QString& url);
     // What a partner must hear of in the log: a frame of another site that
     // tried to start the game by itself, an address the engine refused.
-    static void logForeignStart(const QString& page);
+    void logForeignStart(const QString& page);
+    // Whether this kind of line is still to be written for the page shown.
+    bool tellOnce(const QString& what);
     // Whether this load is another site's frame sending the page away
     // unasked (then refused, and told).
     bool foreignSendsPageAway();
@@ -171,20 +174,20 @@ private:
     NewWindowGate m_newWindows;
 
     bool m_busy = false;
-    QString m_current;          // the top document's address, as the windows know it
-    QString m_shown;            // the address of the document shown
+    QString m_current;  // the top document's address, as the windows know it
+    QString m_shown;    // the address of the document shown
     bool m_inOwnLoad = false;
-    bool m_formHop = false;     // our POST's own form document is loading
-    QString m_formHopAddress;   // the address that document has
-    QString m_refusedAddressTold;
+    bool m_formHop = false;    // our POST's own form document is loading
+    QString m_formHopAddress;  // the address that document has
+    QSet<QString> m_told;      // the log lines written for the page shown
     // The last navigation another site's page asked for without the player.
     struct ForeignAsk {
         QString address;
         QUrl from;
         qint64 at = 0;
     } m_foreignAsked;
-    QString m_cancelledStart;   // a start-game load the windows cancelled
-    QString m_decidedStart;     // a start-game navigation the windows let go on
+    QString m_cancelledStart;  // a start-game load the windows cancelled
+    QString m_decidedStart;    // a start-game navigation the windows let go on
     bool m_loadAborted = false;
     bool m_loadHasFailed = false;  // the client's message says why
     bool m_allowPowers = false;

@@ -41,8 +41,9 @@ bool WebBrowser::navigationAsked(const AskedNavigation& asked)
     // engine would put its own error page in place of this one. A player's
     // click hands it to the windows' link rules as a new window.
     if (!isPageAddress(address)) {
-        qInfo("velmora: a page's navigation to a %s: address was kept from replacing the page",
-              qUtf8Printable(url.scheme().left(32)));
+        if (tellOnce(QStringLiteral("scheme:") + url.scheme()))
+            qInfo("velmora: a page's navigation to a %s: address was kept from replacing the page",
+                  qUtf8Printable(url.scheme().left(32)));
         if (asked.byPlayer && !asked.redirect)
             newWindowAsked(address, true);
         return false;
@@ -87,9 +88,12 @@ bool WebBrowser::navigationAsked(const AskedNavigation& asked)
 
 void WebBrowser::logForeignStart(const QString& page)
 {
-    qInfo("velmora: a frame of %s started the game without the player's click in it; refused",
-          qUtf8Printable(QUrl(page).adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
-                                             QUrl::RemoveFragment).toString()));
+    if (tellOnce(QStringLiteral("foreign start")))
+        qInfo("velmora: a frame of %s started the game without the player's click in it; refused",
+              qUtf8Printable(
+                  QUrl(page)
+                      .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                      .toString()));
 }
 
 void WebBrowser::newWindowAsked(const QString& address, bool byPlayer)
@@ -146,6 +150,7 @@ void WebBrowser::loadCommitted(const QString& address)
     m_formHop = false;
     m_current = address;
     m_shown = address;
+    m_told.clear();
     m_loadErrors->committed(false);
     m_dialogs->pageChanged();
     takeFocusIfFree();
@@ -242,12 +247,23 @@ bool WebBrowser::foreignSendsPageAway()
     // about first, and the answer is the next thing the page does).
     if (m_foreignAsked.address.isEmpty() || m_clock.elapsed() - m_foreignAsked.at > kForeignAskMs)
         return false;
-    qInfo("velmora: a frame of %s tried to send the page elsewhere without the player's click in it; refused",
-          qUtf8Printable(m_foreignAsked.from
-                             .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-                             .toString()));
+    if (tellOnce(QStringLiteral("foreign away")))
+        qInfo("velmora: a frame of %s tried to send the page elsewhere without the player's click in it; refused",
+              qUtf8Printable(
+                  m_foreignAsked.from
+                      .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                      .toString()));
     m_foreignAsked = {};
     m_loadAborted = true;
+    return true;
+}
+
+bool WebBrowser::tellOnce(const QString& what)
+{
+    // Once per page: a page retrying in a loop must not fill the player's disk.
+    if (m_told.contains(what))
+        return false;
+    m_told.insert(what);
     return true;
 }
 
@@ -330,8 +346,7 @@ QString WebBrowser::bridgeMessage(const QString& text)
         request.sourcePage = m.page;
         request.referrerPolicy = m.referrerPolicy;
         m_forms.add(m.url, request, m_clock.elapsed(), foreignUnasked);
-    } else if (m.kind == QLatin1String("doc") && !m.top && m.url != kBlank &&
-               m.url != QLatin1String("about:srcdoc")) {
+    } else if (m.kind == QLatin1String("doc") && !m.top && m.url != kBlank && m.url != QLatin1String("about:srcdoc")) {
         raiseNavigateComplete(m.url);
     } else if (m.kind == QLatin1String("close") && m.top && m_allowPowers) {
         QPointer<WebBrowser> self(this);
@@ -365,15 +380,14 @@ QString WebBrowser::bridgeMessage(const QString& text)
 
 void WebBrowser::logRefusedAddress(const QString& page)
 {
-    // Once per page: a page retrying in a loop must not fill the log.
-    if (page == m_refusedAddressTold)
+    if (!tellOnce(QStringLiteral("refused")))
         return;
-    m_refusedAddressTold = page;
-    qInfo("velmora: the engine refused an address that a script of %s set or that a server sent it to (a "
-          "start-game address set by a script or sent as a server's redirect cannot be loaded on this engine; the "
-          "page must start the game with a form, a link or a meta refresh)",
-          qUtf8Printable(QUrl(page).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
-                             .toString()));
+    qInfo(
+        "velmora: the engine refused an address that a script of %s set or that a server sent it to (a "
+        "start-game address set by a script or sent as a server's redirect cannot be loaded on this engine; the "
+        "page must start the game with a form, a link or a meta refresh)",
+        qUtf8Printable(
+            QUrl(page).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString()));
 }
 
 }  // namespace velmora

@@ -365,15 +365,10 @@ bool GtkEmbed::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_container) {
         switch (event->type()) {
         case QEvent::FocusIn:
-        case QEvent::FocusOut:
-            updateFocus();
-            break;
+        case QEvent::FocusOut: updateFocus(); break;
         case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-            forwardKey(static_cast<QKeyEvent*>(event));
-            return true;
-        default:
-            break;
+        case QEvent::KeyRelease: forwardKey(static_cast<QKeyEvent*>(event)); return true;
+        default: break;
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -386,13 +381,12 @@ static void synthesizedKey(const QKeyEvent* key, GdkEventKey* out)
     static const struct {
         int qt;
         guint gdk;
-    } named[] = {{Qt::Key_Return, GDK_KEY_Return}, {Qt::Key_Enter, GDK_KEY_KP_Enter},
-                 {Qt::Key_Tab, GDK_KEY_Tab},       {Qt::Key_Backspace, GDK_KEY_BackSpace},
-                 {Qt::Key_Escape, GDK_KEY_Escape}, {Qt::Key_Delete, GDK_KEY_Delete},
-                 {Qt::Key_Left, GDK_KEY_Left},     {Qt::Key_Right, GDK_KEY_Right},
-                 {Qt::Key_Up, GDK_KEY_Up},         {Qt::Key_Down, GDK_KEY_Down},
-                 {Qt::Key_Home, GDK_KEY_Home},     {Qt::Key_End, GDK_KEY_End},
-                 {Qt::Key_Space, GDK_KEY_space}};
+    } named[] = {
+        {Qt::Key_Return, GDK_KEY_Return},       {Qt::Key_Enter, GDK_KEY_KP_Enter}, {Qt::Key_Tab, GDK_KEY_Tab},
+        {Qt::Key_Backspace, GDK_KEY_BackSpace}, {Qt::Key_Escape, GDK_KEY_Escape},  {Qt::Key_Delete, GDK_KEY_Delete},
+        {Qt::Key_Left, GDK_KEY_Left},           {Qt::Key_Right, GDK_KEY_Right},    {Qt::Key_Up, GDK_KEY_Up},
+        {Qt::Key_Down, GDK_KEY_Down},           {Qt::Key_Home, GDK_KEY_Home},      {Qt::Key_End, GDK_KEY_End},
+        {Qt::Key_Space, GDK_KEY_space}};
     for (const auto& n : named) {
         if (key->key() == n.qt)
             out->keyval = n.gdk;

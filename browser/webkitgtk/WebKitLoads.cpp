@@ -32,14 +32,9 @@ void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self)
         if (!events.loadStarted(address))
             webkit_web_view_stop_loading(view);
         return;
-    case WEBKIT_LOAD_REDIRECTED:
-        return;
-    case WEBKIT_LOAD_COMMITTED:
-        events.loadCommitted(address);
-        return;
-    case WEBKIT_LOAD_FINISHED:
-        events.loadFinished(address);
-        return;
+    case WEBKIT_LOAD_REDIRECTED: return;
+    case WEBKIT_LOAD_COMMITTED: events.loadCommitted(address); return;
+    case WEBKIT_LOAD_FINISHED: events.loadFinished(address); return;
     }
 }
 

@@ -91,8 +91,7 @@ GtkWidget* createWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer
 
 void connectNavigation(WebKitPage* page)
 {
-    connectSignals(page, {{"decide-policy", G_CALLBACK(decidePolicy)},
-                          {"create", G_CALLBACK(createWindow)}});
+    connectSignals(page, {{"decide-policy", G_CALLBACK(decidePolicy)}, {"create", G_CALLBACK(createWindow)}});
 }
 
 }  // namespace velmora

@@ -77,8 +77,8 @@ WebKitPage::WebKitPage(PageEvents& events, QWidget* parent) : events(events)
     addScript(content, bridgeSource(), kClientWorld);
     addScript(content, newWindowGuardSource(), nullptr);
     addScript(content, closeGuardSource(), nullptr);
-    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(),
-                                        "user-content-manager", content, nullptr));
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(), "user-content-manager",
+                                        content, nullptr));
     g_object_unref(content);
     g_object_set_data(G_OBJECT(view), kBrowserKey, parent);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
@@ -200,7 +200,8 @@ void WebKitPage::readAnswerBody(std::function<void(bool hasBody)> done)
         guchar* body = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &size, nullptr);
         // An empty answer comes as a lone NUL.
         const bool hasBody =
-            body && !QByteArray(reinterpret_cast<const char*>(body), qsizetype(size)).replace('\0', "").trimmed().isEmpty();
+            body &&
+            !QByteArray(reinterpret_cast<const char*>(body), qsizetype(size)).replace('\0', "").trimmed().isEmpty();
         g_free(body);
         (*done)(hasBody);
         },

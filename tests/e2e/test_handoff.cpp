@@ -141,9 +141,9 @@ public:
         switch (row.send) {
         case Send::Script: run(QString::fromLatin1(row.submit) + "; 'sent'"); break;
         case Send::ClickInFrame:
-            clickInPage(launcher()->WebBrowser1,
-                        placeOf(QStringLiteral("document.getElementById('%1')").arg(QString(row.id).mid(6)),
-                                QPoint(40, 28)));
+            clickInPage(
+                launcher()->WebBrowser1,
+                placeOf(QStringLiteral("document.getElementById('%1')").arg(QString(row.id).mid(6)), QPoint(40, 28)));
             break;
         case Send::EnterInField:
             clickInPage(launcher()->WebBrowser1, placeOf("document.getElementById('typed-field')", QPoint(20, 8)));
@@ -162,7 +162,8 @@ TEST_F(HandOff, EveryLoginFormReachesTheGameServerAsTheBrowserWouldSendIt)
     const char* kSubmit = "HTMLFormElement.prototype.requestSubmit.call(document.getElementById('%1')%2)";
     const FormRow rows[] = {
         {"fields named like the form's own properties", "shadow", "handoff_forms.html", "shadow"},
-        {"a submit button named submit, pressed", "submitnamed", "handoff_forms.html", "submitnamed|input[name=submit]"},
+        {"a submit button named submit, pressed", "submitnamed", "handoff_forms.html",
+         "submitnamed|input[name=submit]"},
         {"formaction and formmethod on the pressed button", "formaction", "handoff_forms.html",
          "formaction|#formaction-button"},
         {"an image button", "image", "handoff_forms.html", "image|#image-button"},
@@ -246,7 +247,7 @@ TEST_F(HandOff, AnotherSitesFrameActsOnlyAfterThePlayersClickInIt)
             ASSERT_FALSE(server().waitForRequest(c.gamePath).isEmpty());
             EXPECT_TRUE(waitUntil([&] {
                 return QString(c.does).startsWith("top") ? launcher()->WebBrowser1->LocationURL().endsWith(c.gamePath)
-                                                : game()->isVisible();
+                                                         : game()->isVisible();
             }));
         } else {
             ASSERT_FALSE(server().waitForRequest(QStringLiteral("/settled?do=") + c.does).isEmpty());
@@ -302,7 +303,8 @@ TEST_F(HandOff, AddressesThatAreNoPageLeaveThePageAlone)
     open("xsite.html");
     const QString target = "client://loadgame|" + server().url("game?from=redirect");
     run("location.href = '/redirect?to=" + QString::fromLatin1(QUrl::toPercentEncoding(target)) + "'; 'ok'");
-    EXPECT_TRUE(waitUntil([&] { return log.has("the engine refused an address that a script of " + server().url("xsite.html")); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return log.has("the engine refused an address that a script of " + server().url("xsite.html")); }));
     EXPECT_TRUE(waitUntil([&] { return !page->Busy(); }));
     EXPECT_EQ(run("document.getElementById('mark').textContent"), "login");
     EXPECT_FALSE(launcher()->GameHandedOff);

@@ -89,13 +89,13 @@ TEST_P(NavigationStorm, GameWindowEndsOnTheLastHandOff)
     EXPECT_FALSE(launcher()->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Storms, NavigationStorm,
-    ::testing::Values(Storm{"form submission", QStringLiteral("storm_href.html?n=1000&by=form"),
-                            QStringLiteral("POST")},
-                      Storm{"200 frames by link", QStringLiteral("storm_frames.html?n=200&by=link"),
-                            QStringLiteral("GET")}),
-    [](const ::testing::TestParamInfo<Storm>& info) { return stormName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Storms, NavigationStorm,
+                         ::testing::Values(Storm{"form submission", QStringLiteral("storm_href.html?n=1000&by=form"),
+                                                 QStringLiteral("POST")},
+                                           Storm{"200 frames by link",
+                                                 QStringLiteral("storm_frames.html?n=200&by=link"),
+                                                 QStringLiteral("GET")}),
+                         [](const ::testing::TestParamInfo<Storm>& info) { return stormName(info.param.name); });
 
 // A storm of start-game addresses set by script: the engine's address parser
 // refuses each one (the "|" in its host), so the page's script gets an error
@@ -135,11 +135,11 @@ TEST_P(ScriptAddressStorm, EveryAddressIsRefusedAndTheLauncherKeepsItsPage)
     EXPECT_EQ(handOffs, QStringList{server().url("game?after=storm")});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Storms, ScriptAddressStorm,
-    ::testing::Values(RefusedStorm{"location.href", QStringLiteral("storm_href.html?n=1000"), 1000},
-                      RefusedStorm{"200 frames", QStringLiteral("storm_frames.html?n=200"), 200}),
-    [](const ::testing::TestParamInfo<RefusedStorm>& info) { return stormName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Storms, ScriptAddressStorm,
+                         ::testing::Values(RefusedStorm{"location.href", QStringLiteral("storm_href.html?n=1000"),
+                                                        1000},
+                                           RefusedStorm{"200 frames", QStringLiteral("storm_frames.html?n=200"), 200}),
+                         [](const ::testing::TestParamInfo<RefusedStorm>& info) { return stormName(info.param.name); });
 
 // Pages that flood the desktop with new windows or the log with console
 // messages: the desktop sees only what a player's click asked for, and the

@@ -251,7 +251,8 @@ TEST_F(Downloads, AFolderThatCannotBeWrittenIsSaidSo)
 QString clipboardText()
 {
     QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
     if (!waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 10000)) {
         xclip.kill();
         xclip.waitForFinished();

@@ -203,7 +203,15 @@ TEST(StartGameAddress, OnlyTheClientSchemeStartsTheGame)
 {
     for (const char* address : {"client://loadgame|http://h/g", "client:x", "Client://loadgame|x"})
         EXPECT_TRUE(isStartGameAddress(QString::fromUtf8(address))) << address;
-    for (const char* address : {"clients://loadgame|http://h/g", "http://client/", "client",
-                                "clientx:"})
+    for (const char* address : {"clients://loadgame|http://h/g", "http://client/", "client", "clientx:"})
         EXPECT_FALSE(isStartGameAddress(QString::fromUtf8(address))) << address;
+}
+
+TEST(PageAddress, OnlyTheEnginesOwnSchemesArePages)
+{
+    for (const char* address : {"http://h/", "HTTPS://h/x", "about:blank", "data:text/html,x", "blob:http://h/1",
+                                "file:///tmp/x", "client://loadgame|http://h/g"})
+        EXPECT_TRUE(isPageAddress(QString::fromUtf8(address))) << address;
+    for (const char* address : {"mailto:a@b.c", "im://message/?uin=1", "chatim://talk?uin=8", "tel:123", "ftp://h/"})
+        EXPECT_FALSE(isPageAddress(QString::fromUtf8(address))) << address;
 }
