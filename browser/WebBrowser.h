@@ -182,7 +182,6 @@ private:
     QSet<QString> m_told;      // the log lines written for the page shown
     // The last navigation another site's page asked for without the player.
     struct ForeignAsk {
-        QString address;
         QUrl from;
         qint64 at = 0;
     } m_foreignAsked;

@@ -24,6 +24,14 @@ const QString kBlank = QStringLiteral("about:blank");
 // How soon after its question a frame's navigation of the page starts loading.
 constexpr qint64 kForeignAskMs = 1000;
 
+// A page as the log names it: its site alone (its address may carry a login's token).
+QByteArray siteOf(const QUrl& page)
+{
+    return page.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .toString()
+        .toUtf8();
+}
+
 bool sameOrigin(const QUrl& a, const QUrl& b)
 {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
@@ -55,7 +63,7 @@ bool WebBrowser::navigationAsked(const AskedNavigation& asked)
     // page's own load starts next.
     if (!own && !asked.byPlayer && !asked.redirect && !asked.referrer.isEmpty() &&
         !sameOrigin(QUrl(asked.referrer), QUrl(m_shown)))
-        m_foreignAsked = {address, QUrl(asked.referrer), now};
+        m_foreignAsked = {QUrl(asked.referrer), now};
     else
         m_foreignAsked = {};
     if (asked.redirect || own)
@@ -90,10 +98,7 @@ void WebBrowser::logForeignStart(const QString& page)
 {
     if (tellOnce(QStringLiteral("foreign start")))
         qInfo("velmora: a frame of %s started the game without the player's click in it; refused",
-              qUtf8Printable(
-                  QUrl(page)
-                      .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-                      .toString()));
+              siteOf(QUrl(page)).constData());
 }
 
 void WebBrowser::newWindowAsked(const QString& address, bool byPlayer)
@@ -245,14 +250,11 @@ bool WebBrowser::foreignSendsPageAway()
     // The engine names the page's address still when the load starts: the
     // load is the one of the last question (each load of the page is asked
     // about first, and the answer is the next thing the page does).
-    if (m_foreignAsked.address.isEmpty() || m_clock.elapsed() - m_foreignAsked.at > kForeignAskMs)
+    if (m_foreignAsked.from.isEmpty() || m_clock.elapsed() - m_foreignAsked.at > kForeignAskMs)
         return false;
     if (tellOnce(QStringLiteral("foreign away")))
         qInfo("velmora: a frame of %s tried to send the page elsewhere without the player's click in it; refused",
-              qUtf8Printable(
-                  m_foreignAsked.from
-                      .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-                      .toString()));
+              siteOf(m_foreignAsked.from).constData());
     m_foreignAsked = {};
     m_loadAborted = true;
     return true;
