@@ -41,6 +41,8 @@ public:
     void loadSucceeded();
     // Ended in an error; host: the one that failed (whose site the player may clear).
     void loadFailed(FailureKind kind, int code, const QString& host);
+    // The page is loaded afresh in a new page process: nothing is drawn until it comes.
+    void showLoadingAfresh() { showLoading(); }
     // The engine's own error page loads after a failure: nothing new.
     void errorPageLoaded() { m_showsError = true; }
     // A document came in its place: the page (or, errorPage, the engine's error page).

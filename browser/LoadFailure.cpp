@@ -23,6 +23,7 @@ QString failureReason(FailureKind kind, int code)
     switch (kind) {
     case FailureKind::Network: return QStringLiteral("无法连接到服务器（错误 %1），稍后会自动重试。").arg(code);
     case FailureKind::TimedOut: return QStringLiteral("服务器长时间没有响应，稍后会自动重试。");
+    case FailureKind::TooManyRedirects: return QStringLiteral("该页面重定向次数过多，已停止载入。");
     case FailureKind::Insecure: return QStringLiteral("与服务器的连接不安全（证书无效），已停止载入。");
     case FailureKind::ServerError: return QStringLiteral("服务器出错（HTTP %1），请稍后重新载入。").arg(code);
     case FailureKind::TooMuchStored:

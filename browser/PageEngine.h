@@ -97,6 +97,10 @@ public:
     virtual void endPageProcess() = 0;
     // The system's id of the page's process now; 0 while it has none.
     virtual qint64 pageProcessId() const = 0;
+    // Whether the page has a process now, and whether that process answers
+    // the engine (one whose script never returns stops answering).
+    virtual bool hasPageProcess() const = 0;
+    virtual bool pageAnswers() const = 0;
 
     // The game page's powers: the whole screen, the pointer, writing the clipboard.
     virtual void allowPowers(bool on) = 0;

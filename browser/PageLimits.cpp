@@ -1,5 +1,7 @@
 #include "browser/PageLimits.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 bool NewWindowGate::admit(bool userInitiated, qint64 nowMs)
@@ -75,6 +77,16 @@ void ConsoleLimit::pageChanged()
     m_written = 0;
     m_dropped = 0;
     m_told = false;
+}
+
+qint64 pageMemoryLimitMb(qint64 machineMb, const QByteArray& setting)
+{
+    bool ok = false;
+    const qint64 set = setting.trimmed().toLongLong(&ok);
+    if (ok && set > 0)
+        return set;
+    // A machine of unknown size gets the floor.
+    return std::clamp(machineMb / 3, kPageMemoryFloorMb, kPageMemoryCeilingMb);
 }
 
 }  // namespace velmora

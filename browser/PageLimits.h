@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 namespace velmora {
@@ -57,5 +58,14 @@ private:
     int m_dropped = 0;
     bool m_told = false;
 };
+
+// The memory one page process may take before the engine ends it (MiB): a
+// third of the machine's, within bounds a real game stays under and the
+// machine keeps room beside. setting: the VELMORA_PAGE_MEMORY_LIMIT_MB
+// environment variable, a whole number of MiB that overrides it (tests give
+// a small one); anything else leaves the share.
+inline constexpr qint64 kPageMemoryFloorMb = 1536;
+inline constexpr qint64 kPageMemoryCeilingMb = 8192;
+qint64 pageMemoryLimitMb(qint64 machineMb, const QByteArray& setting);
 
 }  // namespace velmora

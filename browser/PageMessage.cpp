@@ -102,12 +102,25 @@ void PageMessage::show(const QObject* owner, const QString& text, std::function<
     place();
     m_frame->show();
     m_frame->raise();
+    if (m_covered && !m_covered->isHidden()) {
+        m_covered->hide();
+        m_coverHidden = true;
+    }
 }
 
 void PageMessage::hide(const QObject* owner)
 {
-    if (m_frame && m_owner == owner)
+    if (m_frame && m_owner == owner) {
         m_frame->hide();
+        uncover();
+    }
+}
+
+void PageMessage::uncover()
+{
+    if (m_covered && m_coverHidden)
+        m_covered->show();
+    m_coverHidden = false;
 }
 
 bool PageMessage::eventFilter(QObject* watched, QEvent* event)

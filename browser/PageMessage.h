@@ -30,6 +30,10 @@ public:
     void show(const QObject* owner, const QString& text, std::function<void()> retry, const QString& actionText = {},
               std::function<void()> action = {});
     void hide(const QObject* owner);
+    // The engine's view of the page: a window of its own that no widget of
+    // the client's stacks above everywhere, so it is hidden while the
+    // message stands (it draws nothing new then anyway).
+    void setCovered(QWidget* view) { m_covered = view; }
 
     // Shown, and by this owner.
     bool shown(const QObject* owner) const;
@@ -46,7 +50,11 @@ private:
     void build();
     void place();
 
+    void uncover();
+
     QWidget* m_page;
+    QPointer<QWidget> m_covered;
+    bool m_coverHidden = false;  // the view was hidden by the message, not by its owner
     const QObject* m_owner = nullptr;
     QPointer<QFrame> m_frame;
     QLabel* m_text = nullptr;

@@ -47,9 +47,10 @@ QPushButton* PageRecovery::retryButton() const
     return messageShown() ? m_message->retryButton() : nullptr;
 }
 
-void PageRecovery::pageDied()
+void PageRecovery::pageDied(bool outOfMemory)
 {
     m_backoff.died(now());
+    m_outOfMemory = outOfMemory;
     m_dead = true;
     if (m_backoff.givenUp()) {
         m_timer->stop();
@@ -129,7 +130,7 @@ void PageRecovery::loadFinished(bool processAlive)
         return;
     }
     m_dead = false;
-    m_backoff.recovered();
+    m_backoff.recovered(now());
     m_timer->stop();
     m_state = State::Alive;
     hideMessage();
@@ -192,7 +193,9 @@ bool PageRecovery::eventFilter(QObject* watched, QEvent* event)
 
 void PageRecovery::showMessage()
 {
-    m_message->show(this, QStringLiteral("页面意外关闭，几次重新载入都没有成功。"), [this] {
+    const QString text = m_outOfMemory ? QStringLiteral("页面占用的内存过多，几次被关闭后已停止自动重新载入。")
+                                       : QStringLiteral("页面意外关闭，几次重新载入都没有成功。");
+    m_message->show(this, text, [this] {
         hideMessage();
         // Should this try fail too, the message comes straight back.
         m_backoff.retryOnce();

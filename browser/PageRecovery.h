@@ -19,8 +19,10 @@ class PageMessage;
 // system's out-of-memory killer): the view would otherwise stay black for
 // good. A load already under way revives the page by itself and is waited
 // for; otherwise the page is loaded again once its window is on screen.
-// Recoveries that fail in a row back off, and after a few a short message
-// with a retry button takes the page area instead of reloading in a loop.
+// Recoveries that fail in a row (also a page that dies again soon after it
+// came back, as one eating memory does) back off, and after a few a short
+// message with a retry button takes the page area instead of reloading in a
+// loop.
 class PageRecovery : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +34,8 @@ public:
     ~PageRecovery() override;
 
     // Reports from the browser.
-    void pageDied();
+    // outOfMemory: the engine ended it for taking more memory than pages may.
+    void pageDied(bool outOfMemory = false);
     void loadRequested();  // a load was asked for (it revives the page)
     void loadDropped();    // ... and then never started
     void loadStarted();
@@ -67,6 +70,7 @@ private:
     bool m_dead = false;
     bool m_loadPending = false;
     bool m_loadSeen = false;
+    bool m_outOfMemory = false;
     RecoveryBackoff m_backoff;
     QTimer* m_timer = nullptr;
     QPointer<QWidget> m_window;

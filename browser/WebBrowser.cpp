@@ -10,6 +10,7 @@
 #include "browser/PageMessage.h"
 #include "browser/PageOperations.h"
 #include "browser/PageRecovery.h"
+#include "browser/PageWatch.h"
 #include "browser/PostForm.h"
 #include "browser/SiteCookies.h"
 
@@ -40,6 +41,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_engine->widget());
     setFocusProxy(m_engine->widget());
     m_message = new PageMessage(this);
+    m_message->setCovered(m_engine->widget());
     m_loadErrors = new LoadErrors(
         this, m_message, [this] { Navigate(CurrentAddress()); }, [this] { Stop(); }, clearSiteCookies);
     m_operations = new PageOperations(this);
@@ -47,6 +49,13 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
     // A plain navigation: a page that was the answer to a POST comes back by GET.
     m_recovery = new PageRecovery(
         this, [this] { Navigate(CurrentAddress()); }, [this] { Stop(); }, m_message);
+    PageWatch::Page watched{[this] { return m_engine->pageAnswers(); },
+                            [this](std::function<void()> answered) {
+        m_engine->runScript(QStringLiteral("0"), ScriptWorld::Client,
+                            [answered = std::move(answered)](const QVariant&) { answered(); });
+                            },
+                            [this] { return m_dialogs->open(); }};
+    m_watch = new PageWatch(this, std::move(watched), [this] { pageHung(); });
 }
 
 WebBrowser::~WebBrowser()
@@ -135,6 +144,17 @@ void WebBrowser::startNavigation(NavigationRequest request)
     }
     m_dialogs->dismiss();  // the page that asked is going away
     m_current = request.url;
+    // A page that no longer answers takes no load: its process goes first
+    // and the load goes to a fresh one. Whether it answers is not always
+    // known before: then the load is watched, and goes again by GET.
+    if (plan.frame.isEmpty() && m_engine->hasPageProcess()) {
+        if (!m_watch->answering()) {
+            endHungPage();
+        } else {
+            m_hungRetry = plan.url;
+            m_watch->watchLoad();
+        }
+    }
     if (request.url == kBlank)
         m_operations->holdForBlank(kBlankHoldLimitMs);
     const qint64 now = m_clock.elapsed();
@@ -179,6 +199,22 @@ void WebBrowser::startNavigation(NavigationRequest request)
         return;
     }
     ownLoad([&] { m_engine->load(plan.url, plan.headers); });
+}
+
+void WebBrowser::endHungPage()
+{
+    qInfo("velmora: the page does not answer; its page process is ended and the page loads in a fresh one");
+    m_watch->settle();
+    m_engine->endPageProcess();
+    // The engine draws nothing new until the fresh page comes.
+    m_loadErrors->showLoadingAfresh();
+}
+
+void WebBrowser::pageHung()
+{
+    endHungPage();
+    const QUrl url = m_hungRetry;
+    ownLoad([&] { m_engine->load(url, {}); });
 }
 
 void WebBrowser::Stop()

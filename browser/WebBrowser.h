@@ -22,6 +22,7 @@ class PageDialogs;
 class PageMessage;
 class PageOperations;
 class PageRecovery;
+class PageWatch;
 
 // The embedded browser of both windows: one engine page with the operations
 // and events the windows rely on. Navigations are reported once, before they
@@ -149,6 +150,12 @@ private:
     // A page that commits takes the keyboard when nothing else in its window has it.
     void takeFocusIfFree();
 
+    // The page's process does not answer: it is ended (the next load starts a
+    // fresh one), and the player sees that the page loads.
+    void endHungPage();
+    // A load asked of the page went unanswered: it goes again, by GET, in a fresh process.
+    void pageHung();
+
     // Raises OnBeforeNavigate2 for a load of our own, then starts it unless cancelled.
     void startNavigation(NavigationRequest request);
     // Asks the engine for a load of ours: the address it names meanwhile is
@@ -165,6 +172,8 @@ private:
     // What the windows ask of the page, held while the page may not be driven.
     PageOperations* m_operations = nullptr;
     PageRecovery* m_recovery = nullptr;
+    PageWatch* m_watch = nullptr;
+    QUrl m_hungRetry;  // what a watched load that went unanswered loads again
     PageDialogs* m_dialogs = nullptr;
     PageMessage* m_message = nullptr;
     LoadErrors* m_loadErrors = nullptr;

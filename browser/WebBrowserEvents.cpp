@@ -12,6 +12,7 @@
 #include "browser/PageDialogs.h"
 #include "browser/PageOperations.h"
 #include "browser/PageRecovery.h"
+#include "browser/PageWatch.h"
 #include "browser/StartGameAddress.h"
 
 #include <QPointer>
@@ -130,6 +131,7 @@ bool WebBrowser::loadStarted(const QString& address)
     m_busy = true;
     m_loadAborted = false;
     m_loadHasFailed = false;
+    m_watch->settle();
     m_recovery->loadStarted();
     if (foreignSendsPageAway())
         return false;
@@ -319,6 +321,7 @@ void WebBrowser::pageProcessEnded(bool renewed, bool outOfMemory)
     // a reload.
     const bool loading = m_busy;
     m_busy = false;
+    m_watch->settle();
     m_operations->releaseBlankHold();
     m_dialogs->dismiss();
     if (renewed)
@@ -326,7 +329,7 @@ void WebBrowser::pageProcessEnded(bool renewed, bool outOfMemory)
     qInfo("velmora: the page process ended (%s); the page is brought back", outOfMemory ? "out of memory" : "crashed");
     if (loading)
         m_recovery->loadStopped();
-    m_recovery->pageDied();
+    m_recovery->pageDied(outOfMemory);
 }
 
 void WebBrowser::raiseNavigateComplete(const QString& url)

@@ -8,10 +8,17 @@
 namespace velmora {
 namespace {
 
-FailureKind failureOf(const GError* error)
+// The engine follows a server's redirects up to this many, then fails the load.
+constexpr int kRedirectLimit = 20;
+
+FailureKind failureOf(const GError* error, int redirects)
 {
     if (!error)
         return FailureKind::None;
+    // The engine names no error of its own for it: a load that went round
+    // its whole share of redirects is in a loop.
+    if (redirects >= kRedirectLimit)
+        return FailureKind::TooManyRedirects;
     if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED)
         return FailureKind::Aborted;
     if (error->domain == WEBKIT_POLICY_ERROR)
@@ -25,14 +32,16 @@ FailureKind failureOf(const GError* error)
 
 void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self)
 {
-    PageEvents& events = static_cast<WebKitPage*>(self)->events;
+    auto* page = static_cast<WebKitPage*>(self);
+    PageEvents& events = page->events;
     const QString address = fromUtf8(webkit_web_view_get_uri(view));
     switch (event) {
     case WEBKIT_LOAD_STARTED:
+        page->redirects = 0;
         if (!events.loadStarted(address))
             webkit_web_view_stop_loading(view);
         return;
-    case WEBKIT_LOAD_REDIRECTED: return;
+    case WEBKIT_LOAD_REDIRECTED: ++page->redirects; return;
     case WEBKIT_LOAD_COMMITTED: events.loadCommitted(address); return;
     case WEBKIT_LOAD_FINISHED: events.loadFinished(address); return;
     }
@@ -40,7 +49,8 @@ void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self)
 
 gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self)
 {
-    PageEvents& events = static_cast<WebKitPage*>(self)->events;
+    auto* page = static_cast<WebKitPage*>(self);
+    PageEvents& events = page->events;
     // An address the engine cannot show (one its parser refuses, such as a
     // server's redirect to a start-game address): the page stays as it was,
     // not the engine's own page in its place.
@@ -50,7 +60,7 @@ gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, 
         return TRUE;
     }
     // True: the client's message instead of the engine's page.
-    return events.loadFailed(fromUtf8(uri), failureOf(error), error ? error->code : 0);
+    return events.loadFailed(fromUtf8(uri), failureOf(error, page->redirects), error ? error->code : 0);
 }
 
 gboolean tlsFailed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer self)

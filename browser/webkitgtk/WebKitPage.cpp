@@ -223,6 +223,11 @@ qint64 WebKitPage::pageProcessId() const
     return processId;
 }
 
+bool WebKitPage::pageAnswers() const
+{
+    return webkit_web_view_get_is_web_process_responsive(view);
+}
+
 void WebKitPage::allowPowers(bool on)
 {
     powers = on;

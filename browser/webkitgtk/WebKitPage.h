@@ -33,6 +33,8 @@ public:
     void readAnswerBody(std::function<void(bool hasBody)> done) override;
     void endPageProcess() override;
     qint64 pageProcessId() const override;
+    bool hasPageProcess() const override { return innerPid != 0; }
+    bool pageAnswers() const override;
     void allowPowers(bool on) override;
 
     // The engine counts the client's own scripts as the player's doing, and
@@ -47,6 +49,7 @@ public:
     PageEvents& events;
     WebKitWebView* view = nullptr;
     bool powers = false;
+    int redirects = 0;  // the server's redirects of the top document's load under way
 
     // The page process as it named itself (its id inside its sandbox, its
     // start time), and its id outside once looked up.

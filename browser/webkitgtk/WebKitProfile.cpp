@@ -1,4 +1,5 @@
 #include "browser/BrowserProfile.h"
+#include "browser/PageLimits.h"
 #include "browser/ProfileSlot.h"
 #include "browser/ProfileStorage.h"
 #include "browser/StartGameAddress.h"
@@ -17,6 +18,7 @@
 
 #include <memory>
 
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 namespace velmora {
@@ -80,6 +82,31 @@ void startGameRequest(WebKitURISchemeRequest* request, gpointer)
     g_object_unref(stream);
 }
 
+qint64 machineMemoryMb()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize / (1024 * 1024) : 0;
+}
+
+// Without a limit the engine lets a page take all the machine's memory: a
+// page that keeps allocating is ended by the engine once it passes its
+// share, and comes back as after a crash (and backs off when it keeps at it).
+WebKitMemoryPressureSettings* pageMemorySettings()
+{
+    const qint64 limitMb = pageMemoryLimitMb(machineMemoryMb(), qgetenv("VELMORA_PAGE_MEMORY_LIMIT_MB"));
+    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings, guint(limitMb));
+    // The engine first gives back what it can, well before the end.
+    // Each threshold is checked against the others as they stand: the highest first.
+    webkit_memory_pressure_settings_set_kill_threshold(settings, 1.0);
+    webkit_memory_pressure_settings_set_strict_threshold(settings, 0.75);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.5);
+    // The engine looks every 30 s by default: a page can take gigabytes in that time.
+    webkit_memory_pressure_settings_set_poll_interval(settings, 1.0);
+    return settings;
+}
+
 WebKitWebContext* createContext()
 {
     if (!claimedSlot())
@@ -101,7 +128,10 @@ WebKitWebContext* createContext()
         // Every profile is in use by other clients: keep nothing on disk.
         data = webkit_website_data_manager_new_ephemeral();
     }
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    WebKitMemoryPressureSettings* memory = pageMemorySettings();
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                    "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
     g_object_unref(data);
     // The engine's own sandbox stays on, for every user.
     webkit_web_context_set_sandbox_enabled(context, TRUE);

@@ -102,8 +102,12 @@ bool BrowserProfile::clearHttpCache(int timeoutMs)
         bool ok = false;
     };
     auto* outcome = new Outcome;
+    // The pages' memory caches are cleared by their page processes, which
+    // answer only when they all have: a page hung in a loop never does. They
+    // are asked without waiting; the cache on disk is the network process's.
+    webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr, nullptr, nullptr);
     webkit_website_data_manager_clear(
-        data, WebKitWebsiteDataTypes(WEBKIT_WEBSITE_DATA_DISK_CACHE | WEBKIT_WEBSITE_DATA_MEMORY_CACHE), 0, nullptr,
+        data, WEBKIT_WEBSITE_DATA_DISK_CACHE, 0, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer user) {
         auto* o = static_cast<Outcome*>(user);
         o->ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);

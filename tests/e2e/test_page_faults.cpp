@@ -117,7 +117,12 @@ protected:
     {
         killer.stop();
         stopClient();
+        velmora::RecoveryBackoff::setSettleMs(velmora::RecoveryBackoff::kSettleMs);
     }
+
+    // Each death counts as a crash of its own, however soon it follows the
+    // last recovery: the page comes back every time instead of backing off.
+    static void crashesNowAndThen() { velmora::RecoveryBackoff::setSettleMs(0); }
 
     void startGame(const QString& gamePath = kGamePath)
     {
@@ -144,6 +149,7 @@ protected:
 
 TEST_F(PageFaults, LoginPageComesBackTwentyTimesInARow)
 {
+    crashesNowAndThen();
     const QString login = QStringLiteral("/login.html?ch=73");
     const int before = server().requestsTo(login).size();
     for (int round = 1; round <= 20; ++round) {
@@ -184,6 +190,7 @@ TEST_F(PageFaults, PageThatAnsweredAPostComesBackByGet)
 
 TEST_F(PageFaults, GamePageComesBackTwentyTimesInARowByPlainGet)
 {
+    crashesNowAndThen();
     ASSERT_NO_FATAL_FAILURE(startGame());
     for (int round = 1; round <= 20; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);

@@ -22,12 +22,17 @@ Event died(qint64 at)
 {
     return {Event::Died, at};
 }
-const Event recovered{Event::Recovered};
+Event recovered(qint64 at = 0)
+{
+    return {Event::Recovered, at};
+}
 const Event retry{Event::Retry};
 
 // The wait after each death, or kGaveUp.
-std::vector<int> run(const std::vector<Event>& events)
+// settleMs: how long a page must live after coming back for its recovery to count.
+std::vector<int> run(const std::vector<Event>& events, qint64 settleMs = 0)
 {
+    RecoveryBackoff::setSettleMs(settleMs);
     RecoveryBackoff backoff;
     std::vector<int> waits;
     for (const Event& e : events) {
@@ -35,7 +40,7 @@ std::vector<int> run(const std::vector<Event>& events)
             backoff.died(e.at);
             waits.push_back(backoff.givenUp() ? kGaveUp : backoff.delayMs());
         } else if (e.what == Event::Recovered) {
-            backoff.recovered();
+            backoff.recovered(e.at);
         } else {
             backoff.retryOnce();
         }
@@ -49,7 +54,7 @@ std::vector<Event> diesAndRecovers(int count, qint64 step)
     std::vector<Event> events;
     for (int i = 0; i < count; ++i) {
         events.push_back(died(i * step));
-        events.push_back(recovered);
+        events.push_back(recovered(i * step));
     }
     return events;
 }
@@ -68,13 +73,13 @@ TEST(RecoveryBackoff, Schedules)
          {died(0), died(10), died(2000), died(6000), died(7000)},
          {0, 1000, 3000, kGaveUp, kGaveUp}},
         {"a recovery that works starts afresh",
-         {died(0), died(10), recovered, died(2000), died(2010)},
+         {died(0), died(10), recovered(), died(2000), died(2010)},
          {0, 1000, 0, 1000}},
         {"a retry after giving up gets one try",
          {died(0), died(1), died(2), died(3), retry, died(4)},
          {0, 1000, 3000, kGaveUp, kGaveUp}},
         {"a retry that works starts afresh",
-         {died(0), died(1), died(2), died(3), retry, recovered, died(4)},
+         {died(0), died(1), died(2), died(3), retry, recovered(), died(4)},
          {0, 1000, 3000, kGaveUp, 0}},
     };
     for (const Case& c : cases)
@@ -97,4 +102,31 @@ TEST(RecoveryBackoff, APageThatDiesOftenWaitsLonger)
     for (qint64 at : {1200, 1300, 1400})
         events.push_back(died(at));
     EXPECT_EQ(run(events), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2000, 2000, 2000, 3000}));
+}
+
+TEST(RecoveryBackoff, APageThatDiesSoonAfterComingBackCountsAsAFailure)
+{
+    // A page that eats memory until it is killed comes back each time and
+    // dies again a few seconds later: without the settling time it would
+    // be brought back for ever.
+    constexpr qint64 settle = 30000;
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+        std::vector<int> waits;
+    } cases[] = {
+        {"dies 13 s after each recovery: backs off, then gives up",
+         {died(0), recovered(500), died(13500), recovered(14000), died(27000), recovered(31000), died(44000)},
+         {0, 1000, 3000, kGaveUp}},
+        {"lives longer than the settling time: each death starts afresh",
+         {died(0), recovered(500), died(31000), recovered(31500), died(62000)},
+         {0, 0, 0}},
+        {"the first death of a page that ran a long time is no failure", {died(100000)}, {0}},
+        {"a retry after giving up that dies soon again gives up at once",
+         {died(0), died(1), died(2), died(3), retry, recovered(10), died(5000)},
+         {0, 1000, 3000, kGaveUp, kGaveUp}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.events, settle), c.waits) << c.what;
+    RecoveryBackoff::setSettleMs(RecoveryBackoff::kSettleMs);
 }

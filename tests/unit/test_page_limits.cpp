@@ -92,3 +92,24 @@ TEST(ConsoleLimit, APageThatKeepsReloadingCannotWriteWithoutEnd)
     }
     EXPECT_EQ(written, ConsoleLimit::kPerRun);
 }
+
+TEST(PageMemoryLimit, AShareOfTheMachineWithinBoundsOrTheSetting)
+{
+    const struct {
+        qint64 machineMb;
+        const char* setting;
+        qint64 limitMb;
+    } cases[] = {
+        {24000, "", 8000},                               // a third
+        {4096, "", 1536},                                // a small machine: the floor a game needs
+        {0, "", 1536},                                   // unknown
+        {128000, "", 8192},                              // a large one: the ceiling
+        {24000, "300", 300},                             // the setting wins
+        {24000, " 300\n", 300}, {4096, "20000", 20000},  // also above the share
+        {24000, "0", 8000},                              // not a limit
+        {24000, "-5", 8000},    {24000, "lots", 8000},  {24000, "300MB", 8000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(velmora::pageMemoryLimitMb(c.machineMb, c.setting), c.limitMb)
+            << c.machineMb << " '" << c.setting << "'";
+}
