@@ -128,6 +128,7 @@ private:
     void titleChanged() override;
     bool dialogAsked(PageDialogKind kind, const QString& text, const QString& preset, QString* answer) override;
     bool fullScreenAsked(bool on) override;
+    void printRefused() override;
     void pageProcessEnded(bool renewed, bool outOfMemory) override;
 
     // A message of the bridge script; the answer goes back to the page.

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -108,6 +109,51 @@ void poll(QObject* context, std::function<bool()> f)
         if (!f())
             poll(context, f);
     });
+}
+
+// What xdotool prints, one entry a line.
+QStringList xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.waitForFinished(30000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The print dialogs on screen, as the X server has them: the client's, or
+// the engine's own (its title in English on the test desktop).
+QStringList printDialogs()
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^(打印|Print)$")});
+}
+
+// The window an X window is kept above (its transient-for hint), 0 for none.
+unsigned long transientFor(const QString& window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_TRANSIENT_FOR")});
+    xprop.waitForFinished(30000);
+    const QString out = QString::fromUtf8(xprop.readAllStandardOutput());
+    const qsizetype at = out.indexOf(QLatin1String("# "));
+    return at < 0 ? 0 : out.mid(at + 2).trimmed().toULong(nullptr, 16);
+}
+
+// The centre of a page element, in the page's coordinates.
+QPoint centreOf(WebBrowser* browser, const QString& id)
+{
+    const QStringList xy =
+        pageScript(browser, QStringLiteral("(function (r) { return Math.round(r.left + r.width / 2) + ',' +"
+                                           " Math.round(r.top + r.height / 2); })"
+                                           "(document.getElementById('%1').getBoundingClientRect())")
+                                .arg(id))
+            .split(QLatin1Char(','));
+    return xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : QPoint();
+}
+
+int printCalls(WebBrowser* browser)
+{
+    return evaluate(browser, QStringLiteral("window.printCalls")).toInt();
 }
 
 class PageFaults : public ::testing::Test {
@@ -261,6 +307,35 @@ TEST_F(PageFaults, PageCrashingOnEveryLoadSettlesOnTheMessage)
     ASSERT_TRUE(pageIsBack(launcher()->WebBrowser1, 0));
     EXPECT_FALSE(recovery->messageShown());
     EXPECT_EQ(pageScript(launcher()->WebBrowser1, "document.getElementById('heading').textContent"), "Velmora 登录");
+}
+
+// ------------------------------------------------------------------ print
+
+// A page asking to print every 100 ms: nothing shows until the player clicks
+// its button, then one dialog, whatever the page asks meanwhile.
+TEST_F(PageFaults, PrintShowsOneDialogOnlyOnThePlayersClick)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame(QStringLiteral("/print.html?loop")));
+    WebBrowser* page = game()->WebBrowser1;
+    ASSERT_TRUE(waitUntil([&] { return printCalls(page) >= 30; }, 60000));
+    EXPECT_TRUE(printDialogs().isEmpty());
+
+    clickInPage(page, centreOf(page, QStringLiteral("print")));
+    ASSERT_TRUE(waitUntil([] { return !printDialogs().isEmpty(); }, 60000));
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 QStringLiteral("/tmp/velmora-print-dialog.png")});
+    const int asked = printCalls(page);
+    ASSERT_TRUE(waitUntil([&] { return printCalls(page) >= asked + 20; }, 60000));
+    const QStringList shown = printDialogs();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(transientFor(shown[0]), game()->winId());
+
+    // Esc, as the player would, to the dialog that has the keyboard.
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(waitUntil([] { return printDialogs().isEmpty(); }, 60000));
+    const int closed = printCalls(page);
+    ASSERT_TRUE(waitUntil([&] { return printCalls(page) >= closed + 20; }, 60000));
+    EXPECT_TRUE(printDialogs().isEmpty());
 }
 
 // ------------------------------------------------------------------ dialogs
