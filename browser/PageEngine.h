@@ -109,5 +109,9 @@ public:
 std::unique_ptr<PageEngine> createPageEngine(PageEvents& events, QWidget* parent);
 // Readies the engine before the application object exists: how it draws.
 void prepareEngine();
+// Takes every window the engine opened over the pages off screen (its file
+// chooser, colour chooser, popups, the print dialog), each cancelled, as the
+// client ends.
+void closeEngineDialogs();
 
 }  // namespace velmora

@@ -37,6 +37,8 @@ public:
     // Readies the engine (how it puts its pages on the screen); call before
     // the application object exists.
     static void chooseDrawing();
+    // As the client ends: no window of the engine's stays on screen.
+    static void CloseEngineDialogs();
 
     // --- operations ---
     void Navigate(const QString& url);

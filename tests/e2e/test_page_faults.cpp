@@ -151,6 +151,22 @@ QPoint centreOf(WebBrowser* browser, const QString& id)
     return xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : QPoint();
 }
 
+// The X windows of this program on screen now.
+QStringList shownWindows()
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                    QString::number(QCoreApplication::applicationPid())});
+}
+
+QStringList windowsSince(const QStringList& before)
+{
+    QStringList since;
+    for (const QString& window : shownWindows())
+        if (!before.contains(window))
+            since.append(window);
+    return since;
+}
+
 int printCalls(WebBrowser* browser)
 {
     return evaluate(browser, QStringLiteral("window.printCalls")).toInt();
@@ -337,6 +353,69 @@ TEST_F(PageFaults, PrintShowsOneDialogOnlyOnThePlayersClick)
     ASSERT_TRUE(waitUntil([&] { return printCalls(page) >= closed + 20; }, 60000));
     EXPECT_TRUE(printDialogs().isEmpty());
 }
+
+// The dialog answers the page that asked: it goes when that page's process
+// dies or the page itself goes, and the page that comes back may ask again.
+TEST_F(PageFaults, PrintDialogGoesWithItsPage)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame(QStringLiteral("/print.html")));
+    WebBrowser* page = game()->WebBrowser1;
+    clickInPage(page, centreOf(page, QStringLiteral("print")));
+    ASSERT_TRUE(waitUntil([] { return printDialogs().size() == 1; }, 60000));
+    const qint64 dead = killPageProcess(page);
+    ASSERT_GT(dead, 0);
+    EXPECT_TRUE(waitUntil([] { return printDialogs().isEmpty(); }, 60000));
+    ASSERT_TRUE(pageIsBack(page, dead));
+
+    clickInPage(page, centreOf(page, QStringLiteral("print")));
+    ASSERT_TRUE(waitUntil([] { return printDialogs().size() == 1; }, 60000));
+    stopClient();
+    EXPECT_TRUE(waitUntil([] { return printDialogs().isEmpty(); }, 60000));
+}
+
+// The engine's own dialogs, and the client's print dialog, each open over the
+// game page as the exit question's Yes comes.
+struct OpenDialog {
+    const char* name;
+    const char* element;  // the page's control the player clicks
+};
+
+class DialogAtExit : public PageFaults, public ::testing::WithParamInterface<OpenDialog> {};
+
+TEST_P(DialogAtExit, TheExitQuestionsYesEndsTheClient)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame(QStringLiteral("/print.html")));
+    WebBrowser* page = game()->WebBrowser1;
+    const QStringList before = shownWindows();
+    clickInPage(page, centreOf(page, QString::fromLatin1(GetParam().element)));
+    ASSERT_TRUE(waitUntil([&] { return !windowsSince(before).isEmpty(); }, 60000));
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"),
+                       QStringLiteral("/tmp/velmora-at-exit-%1.png").arg(QString::fromLatin1(GetParam().name))});
+    QObject context;
+    const int code = runApplication(
+        [&] {
+        poll(&context, [] {
+            QMessageBox* box = openMessageBox();
+            if (!box)
+                return false;
+            box->button(QMessageBox::Yes)->click();
+            return true;
+        });
+        QTest::mouseClick(game()->GraphicControl11, Qt::LeftButton, {}, QPoint(15, 15));
+        },
+        60000);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(game()->isVisible());
+    // Nothing of the game is left on screen.
+    EXPECT_TRUE(waitUntil([&] { return windowsSince(before).isEmpty(); }, 10000))
+        << windowsSince(before).join(QLatin1Char(' ')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(PageFaults, DialogAtExit,
+                         ::testing::Values(OpenDialog{"print", "print"}, OpenDialog{"file", "file"},
+                                           OpenDialog{"select", "pick"}, OpenDialog{"color", "color"}),
+                         [](const ::testing::TestParamInfo<OpenDialog>& info) { return info.param.name; });
 
 // ------------------------------------------------------------------ dialogs
 
