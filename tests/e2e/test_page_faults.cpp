@@ -12,12 +12,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -327,10 +330,30 @@ TEST_F(PageFaults, PageCrashingOnEveryLoadSettlesOnTheMessage)
 
 // ------------------------------------------------------------------ print
 
+// The client's log lines about refused print() calls, while it lives.
+struct PrintRefusals {
+    static QStringList& lines()
+    {
+        static QStringList logged;
+        return logged;
+    }
+    PrintRefusals()
+    {
+        lines().clear();
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.contains(QLatin1String("print")))
+                lines().append(text);
+        });
+    }
+    ~PrintRefusals() { qInstallMessageHandler(previous); }
+    QtMessageHandler previous;
+};
+
 // A page asking to print every 100 ms: nothing shows until the player clicks
 // its button, then one dialog, whatever the page asks meanwhile.
 TEST_F(PageFaults, PrintShowsOneDialogOnlyOnThePlayersClick)
 {
+    PrintRefusals refusals;
     ASSERT_NO_FATAL_FAILURE(startGame(QStringLiteral("/print.html?loop")));
     WebBrowser* page = game()->WebBrowser1;
     ASSERT_TRUE(waitUntil([&] { return printCalls(page) >= 30; }, 60000));
@@ -352,6 +375,33 @@ TEST_F(PageFaults, PrintShowsOneDialogOnlyOnThePlayersClick)
     const int closed = printCalls(page);
     ASSERT_TRUE(waitUntil([&] { return printCalls(page) >= closed + 20; }, 60000));
     EXPECT_TRUE(printDialogs().isEmpty());
+
+    // The next click asks again; the dialog's Print prints the page, here
+    // with the desktop's one printer, a file (in the current folder).
+    QTemporaryDir folder;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(folder.isValid() && QDir::setCurrent(folder.path()));
+    clickInPage(page, centreOf(page, QStringLiteral("print")));
+    ASSERT_TRUE(waitUntil([] { return printDialogs().size() == 1; }, 60000));
+    xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+    QFile printed(folder.filePath(QStringLiteral("output.pdf")));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+        if (!printed.open(QIODevice::ReadOnly))
+            return false;
+        const bool whole = printed.readAll().contains("%%EOF");
+        printed.close();
+        return whole;
+        },
+        60000));
+    QDir::setCurrent(before);
+    EXPECT_TRUE(printDialogs().isEmpty());
+
+    // Hundreds refused, one line, naming the page by its site alone.
+    EXPECT_EQ(refusals.lines(),
+              QStringList(QStringLiteral("velmora: a page of http://127.0.0.1:%1 asked to print without the "
+                                         "player's click; refused")
+                              .arg(server().port())));
 }
 
 // The dialog answers the page that asked: it goes when that page's process
