@@ -430,6 +430,11 @@ struct OpenDialog {
     const char* element;  // the page's control the player clicks
 };
 
+void PrintTo(const OpenDialog& dialog, std::ostream* out)
+{
+    *out << dialog.name;
+}
+
 class DialogAtExit : public PageFaults, public ::testing::WithParamInterface<OpenDialog> {};
 
 TEST_P(DialogAtExit, TheExitQuestionsYesEndsTheClient)
