@@ -5,6 +5,8 @@
 
 #include "browser/webkitgtk/GtkEmbed.h"
 
+#include <QEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <webkit2/webkit2.h>
@@ -15,10 +17,35 @@ namespace {
 
 constexpr const char kPrintKey[] = "velmora-print";
 
+struct PagePrint;
+void closeDialog(PagePrint* print);
+
+// A window that hides (to the tray) takes the dialog along; minimising keeps
+// it, the window manager hiding it with its window.
+class WindowHides final : public QObject {
+public:
+    WindowHides(QWidget* window, PagePrint* print) : QObject(window), m_print(print)
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_print && event->type() == QEvent::Hide && !event->spontaneous())
+            closeDialog(m_print);
+        return QObject::eventFilter(watched, event);
+    }
+    // Its deletion waits for the event loop; the dialog's end does not.
+    void forget() { m_print = nullptr; }
+
+private:
+    PagePrint* m_print;
+};
+
 // The page's print dialog while it is open, with the operation it answers.
 struct PagePrint {
     GtkWidget* dialog = nullptr;
     WebKitPrintOperation* operation = nullptr;
+    QPointer<WindowHides> watch;  // its window's hiding
 };
 
 PagePrint* printOf(WebKitWebView* view)
@@ -32,6 +59,10 @@ void closeDialog(PagePrint* print)
     WebKitPrintOperation* operation = print->operation;
     print->dialog = nullptr;
     print->operation = nullptr;
+    if (print->watch) {
+        print->watch->forget();
+        print->watch->deleteLater();
+    }
     if (dialog) {
         g_signal_handlers_disconnect_by_data(dialog, print);
         gtk_widget_destroy(dialog);
@@ -102,6 +133,7 @@ gboolean printAsked(WebKitWebView* view, WebKitPrintOperation* operation, gpoint
     print->dialog = dialog;
     print->operation = WEBKIT_PRINT_OPERATION(g_object_ref(operation));
     g_signal_connect(dialog, "response", G_CALLBACK(answered), print);
+    print->watch = new WindowHides(window, print);
     keepAboveWindow(dialog, window);
     gtk_window_present(GTK_WINDOW(dialog));
     return TRUE;  // not the engine's dialog, which runs a loop of its own

@@ -404,12 +404,19 @@ TEST_F(PageFaults, PrintShowsOneDialogOnlyOnThePlayersClick)
                               .arg(server().port())));
 }
 
-// The dialog answers the page that asked: it goes when that page's process
-// dies or the page itself goes, and the page that comes back may ask again.
+// The dialog answers the page that asked: it goes when that page's window
+// hides, its process dies or the page itself goes, and the page that comes
+// back may ask again.
 TEST_F(PageFaults, PrintDialogGoesWithItsPage)
 {
     ASSERT_NO_FATAL_FAILURE(startGame(QStringLiteral("/print.html")));
     WebBrowser* page = game()->WebBrowser1;
+    clickInPage(page, centreOf(page, QStringLiteral("print")));
+    ASSERT_TRUE(waitUntil([] { return printDialogs().size() == 1; }, 60000));
+    game()->HideToTray();
+    EXPECT_TRUE(waitUntil([] { return printDialogs().isEmpty(); }, 60000));
+    game()->ShowFromTray();
+
     clickInPage(page, centreOf(page, QStringLiteral("print")));
     ASSERT_TRUE(waitUntil([] { return printDialogs().size() == 1; }, 60000));
     const qint64 dead = killPageProcess(page);
