@@ -14,7 +14,8 @@ void closeEngineDialogs()
     if (!gdk_display_get_default())
         return;  // GTK was never opened
     GList* windows = gtk_window_list_toplevels();
-    g_list_foreach(windows, GFunc(g_object_ref), nullptr);
+    for (GList* at = windows; at; at = at->next)
+        g_object_ref(at->data);
     for (GList* at = windows; at; at = at->next) {
         GtkWidget* window = GTK_WIDGET(at->data);
         if (GTK_IS_PLUG(window) || !gtk_widget_get_visible(window))
