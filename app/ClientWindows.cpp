@@ -54,6 +54,7 @@ void ClientWindows::end()
 {
     // Every ending returns through the event loop with exit code 0.
     m_ending = true;
+    WebBrowser::CloseEngineDialogs();
     QCoreApplication::exit(0);
 }
 

@@ -57,6 +57,9 @@ public:
     virtual bool dialogAsked(PageDialogKind kind, const QString& text, const QString& preset, QString* answer) = 0;
     // The page asks for the whole screen (on) or gives it back; true grants it.
     virtual bool fullScreenAsked(bool on) = 0;
+    // The page called print() without the player's click or key just before;
+    // nothing was shown.
+    virtual void printRefused() = 0;
     // The page's process ended; renewed: because the browser renewed the page.
     virtual void pageProcessEnded(bool renewed, bool outOfMemory) = 0;
 
@@ -110,5 +113,9 @@ public:
 std::unique_ptr<PageEngine> createPageEngine(PageEvents& events, QWidget* parent);
 // Readies the engine before the application object exists: how it draws.
 void prepareEngine();
+// Takes every window the engine opened over the pages off screen (its file
+// chooser, colour chooser, popups, the print dialog), each cancelled, as the
+// client ends.
+void closeEngineDialogs();
 
 }  // namespace velmora

@@ -32,6 +32,11 @@ void WebBrowser::chooseDrawing()
     prepareEngine();
 }
 
+void WebBrowser::CloseEngineDialogs()
+{
+    closeEngineDialogs();
+}
+
 WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
 {
     m_clock.start();

@@ -38,6 +38,8 @@ public:
     // Readies the engine (how it puts its pages on the screen); call before
     // the application object exists.
     static void chooseDrawing();
+    // As the client ends: no window of the engine's stays on screen.
+    static void CloseEngineDialogs();
 
     // --- operations ---
     void Navigate(const QString& url);
@@ -129,6 +131,7 @@ private:
     void titleChanged() override;
     bool dialogAsked(PageDialogKind kind, const QString& text, const QString& preset, QString* answer) override;
     bool fullScreenAsked(bool on) override;
+    void printRefused() override;
     void pageProcessEnded(bool renewed, bool outOfMemory) override;
 
     // A message of the bridge script; the answer goes back to the page.

@@ -314,6 +314,13 @@ bool WebBrowser::fullScreenAsked(bool on)
     return true;
 }
 
+void WebBrowser::printRefused()
+{
+    if (tellOnce(QStringLiteral("print")))
+        qInfo("velmora: a page of %s asked to print without the player's click; refused",
+              siteOf(QUrl(m_shown)).constData());
+}
+
 void WebBrowser::pageProcessEnded(bool renewed, bool outOfMemory)
 {
     // The engine drops the load under way with the process instead of

@@ -168,6 +168,22 @@ bool initGtk()
     return opened == 1;
 }
 
+void keepAboveWindow(GtkWidget* gtkWindow, QWidget* qtWindow)
+{
+    gtk_widget_realize(gtkWindow);
+    GdkWindow* own = gtk_widget_get_window(gtkWindow);
+    if (!own || !qtWindow)
+        return;
+    GtkRequisition size;
+    gtk_widget_get_preferred_size(gtkWindow, nullptr, &size);
+    const QRect over = qtWindow->frameGeometry();
+    gtk_window_move(GTK_WINDOW(gtkWindow), over.x() + (over.width() - size.width) / 2,
+                    over.y() + (over.height() - size.height) / 2);
+    Display* display = gdkDisplay();
+    XSetTransientForHint(display, GDK_WINDOW_XID(own), static_cast<Window>(qtWindow->winId()));
+    XFlush(display);
+}
+
 GtkEmbed::GtkEmbed(GtkWidget* child, QWidget* parent) : QWidget(parent), m_child(child)
 {
     initGtk();

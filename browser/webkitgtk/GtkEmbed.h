@@ -14,6 +14,11 @@ namespace velmora {
 // Call before the first GtkEmbed.
 bool initGtk();
 
+// Shows a GTK window of the page's (a dialog) over the Qt window it belongs
+// to: centred on it and kept above it by the window manager (X11's
+// transient-for, which may name a window of another toolkit).
+void keepAboveWindow(GtkWidget* gtkWindow, QWidget* qtWindow);
+
 // A GTK widget (the page's view) shown in a Qt window. It lives in an XEmbed
 // plug placed in this widget's area. The plug's X window takes no keys of its
 // own: they reach the Qt window first, so the window's hot keys work with the

@@ -12,11 +12,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -108,6 +112,67 @@ void poll(QObject* context, std::function<bool()> f)
         if (!f())
             poll(context, f);
     });
+}
+
+// What xdotool prints, one entry a line.
+QStringList xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.waitForFinished(30000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The print dialogs on screen, as the X server has them: the client's, or
+// the engine's own (its title in English on the test desktop).
+QStringList printDialogs()
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^(打印|Print)$")});
+}
+
+// The window an X window is kept above (its transient-for hint), 0 for none.
+unsigned long transientFor(const QString& window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_TRANSIENT_FOR")});
+    xprop.waitForFinished(30000);
+    const QString out = QString::fromUtf8(xprop.readAllStandardOutput());
+    const qsizetype at = out.indexOf(QLatin1String("# "));
+    return at < 0 ? 0 : out.mid(at + 2).trimmed().toULong(nullptr, 16);
+}
+
+// The centre of a page element, in the page's coordinates.
+QPoint centreOf(WebBrowser* browser, const QString& id)
+{
+    const QStringList xy =
+        pageScript(browser, QStringLiteral("(function (r) { return Math.round(r.left + r.width / 2) + ',' +"
+                                           " Math.round(r.top + r.height / 2); })"
+                                           "(document.getElementById('%1').getBoundingClientRect())")
+                                .arg(id))
+            .split(QLatin1Char(','));
+    return xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : QPoint();
+}
+
+// The X windows of this program on screen now.
+QStringList shownWindows()
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                    QString::number(QCoreApplication::applicationPid())});
+}
+
+QStringList windowsSince(const QStringList& before)
+{
+    QStringList since;
+    for (const QString& window : shownWindows())
+        if (!before.contains(window))
+            since.append(window);
+    return since;
+}
+
+int printCalls(WebBrowser* browser)
+{
+    return evaluate(browser, QStringLiteral("window.printCalls")).toInt();
 }
 
 class PageFaults : public ::testing::Test {
@@ -269,6 +334,157 @@ TEST_F(PageFaults, PageCrashingOnEveryLoadSettlesOnTheMessage)
     EXPECT_FALSE(recovery->messageShown());
     EXPECT_EQ(pageScript(launcher()->WebBrowser1, "document.getElementById('heading').textContent"), "Velmora 登录");
 }
+
+// ------------------------------------------------------------------ print
+
+// The client's log lines about refused print() calls, while it lives.
+struct PrintRefusals {
+    static QStringList& lines()
+    {
+        static QStringList logged;
+        return logged;
+    }
+    PrintRefusals()
+    {
+        lines().clear();
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.contains(QLatin1String("print")))
+                lines().append(text);
+        });
+    }
+    ~PrintRefusals() { qInstallMessageHandler(previous); }
+    QtMessageHandler previous;
+};
+
+// A page asking to print every 100 ms: nothing shows until the player clicks
+// its button, then one dialog, whatever the page asks meanwhile.
+TEST_F(PageFaults, PrintShowsOneDialogOnlyOnThePlayersClick)
+{
+    PrintRefusals refusals;
+    ASSERT_NO_FATAL_FAILURE(startGame(QStringLiteral("/print.html?loop")));
+    WebBrowser* page = game()->WebBrowser1;
+    ASSERT_TRUE(waitUntil([&] { return printCalls(page) >= 30; }, 60000));
+    EXPECT_TRUE(printDialogs().isEmpty());
+
+    clickInPage(page, centreOf(page, QStringLiteral("print")));
+    ASSERT_TRUE(waitUntil([] { return !printDialogs().isEmpty(); }, 60000));
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 QStringLiteral("/tmp/velmora-print-dialog.png")});
+    const int asked = printCalls(page);
+    ASSERT_TRUE(waitUntil([&] { return printCalls(page) >= asked + 20; }, 60000));
+    const QStringList shown = printDialogs();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(transientFor(shown[0]), game()->winId());
+
+    // Esc, as the player would, to the dialog that has the keyboard.
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(waitUntil([] { return printDialogs().isEmpty(); }, 60000));
+    const int closed = printCalls(page);
+    ASSERT_TRUE(waitUntil([&] { return printCalls(page) >= closed + 20; }, 60000));
+    EXPECT_TRUE(printDialogs().isEmpty());
+
+    // The next click asks again; the dialog's Print prints the page, here
+    // with the desktop's one printer, a file (in the current folder).
+    QTemporaryDir folder;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(folder.isValid() && QDir::setCurrent(folder.path()));
+    clickInPage(page, centreOf(page, QStringLiteral("print")));
+    ASSERT_TRUE(waitUntil([] { return printDialogs().size() == 1; }, 60000));
+    xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+    QFile printed(folder.filePath(QStringLiteral("output.pdf")));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+        if (!printed.open(QIODevice::ReadOnly))
+            return false;
+        const bool whole = printed.readAll().contains("%%EOF");
+        printed.close();
+        return whole;
+        },
+        60000));
+    QDir::setCurrent(before);
+    EXPECT_TRUE(printDialogs().isEmpty());
+
+    // Hundreds refused, one line, naming the page by its site alone.
+    EXPECT_EQ(refusals.lines(),
+              QStringList(QStringLiteral("velmora: a page of http://127.0.0.1:%1 asked to print without the "
+                                         "player's click; refused")
+                              .arg(server().port())));
+}
+
+// The dialog answers the page that asked: it goes when that page's window
+// hides, its process dies or the page itself goes, and the page that comes
+// back may ask again.
+TEST_F(PageFaults, PrintDialogGoesWithItsPage)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame(QStringLiteral("/print.html")));
+    WebBrowser* page = game()->WebBrowser1;
+    clickInPage(page, centreOf(page, QStringLiteral("print")));
+    ASSERT_TRUE(waitUntil([] { return printDialogs().size() == 1; }, 60000));
+    game()->HideToTray();
+    EXPECT_TRUE(waitUntil([] { return printDialogs().isEmpty(); }, 60000));
+    game()->ShowFromTray();
+
+    clickInPage(page, centreOf(page, QStringLiteral("print")));
+    ASSERT_TRUE(waitUntil([] { return printDialogs().size() == 1; }, 60000));
+    const qint64 dead = killPageProcess(page);
+    ASSERT_GT(dead, 0);
+    EXPECT_TRUE(waitUntil([] { return printDialogs().isEmpty(); }, 60000));
+    ASSERT_TRUE(pageIsBack(page, dead));
+
+    clickInPage(page, centreOf(page, QStringLiteral("print")));
+    ASSERT_TRUE(waitUntil([] { return printDialogs().size() == 1; }, 60000));
+    stopClient();
+    EXPECT_TRUE(waitUntil([] { return printDialogs().isEmpty(); }, 60000));
+}
+
+// The engine's own dialogs, and the client's print dialog, each open over the
+// game page as the exit question's Yes comes.
+struct OpenDialog {
+    const char* name;
+    const char* element;  // the page's control the player clicks
+};
+
+void PrintTo(const OpenDialog& dialog, std::ostream* out)
+{
+    *out << dialog.name;
+}
+
+class DialogAtExit : public PageFaults, public ::testing::WithParamInterface<OpenDialog> {};
+
+TEST_P(DialogAtExit, TheExitQuestionsYesEndsTheClient)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame(QStringLiteral("/print.html")));
+    WebBrowser* page = game()->WebBrowser1;
+    const QStringList before = shownWindows();
+    clickInPage(page, centreOf(page, QString::fromLatin1(GetParam().element)));
+    ASSERT_TRUE(waitUntil([&] { return !windowsSince(before).isEmpty(); }, 60000));
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"),
+                       QStringLiteral("/tmp/velmora-at-exit-%1.png").arg(QString::fromLatin1(GetParam().name))});
+    QObject context;
+    const int code = runApplication(
+        [&] {
+        poll(&context, [] {
+            QMessageBox* box = openMessageBox();
+            if (!box)
+                return false;
+            box->button(QMessageBox::Yes)->click();
+            return true;
+        });
+        QTest::mouseClick(game()->GraphicControl11, Qt::LeftButton, {}, QPoint(15, 15));
+        },
+        60000);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(game()->isVisible());
+    // Nothing of the game is left on screen.
+    EXPECT_TRUE(waitUntil([&] { return windowsSince(before).isEmpty(); }, 10000))
+        << windowsSince(before).join(QLatin1Char(' ')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(PageFaults, DialogAtExit,
+                         ::testing::Values(OpenDialog{"print", "print"}, OpenDialog{"file", "file"},
+                                           OpenDialog{"select", "pick"}, OpenDialog{"color", "color"}),
+                         [](const ::testing::TestParamInfo<OpenDialog>& info) { return info.param.name; });
 
 // ------------------------------------------------------------------ dialogs
 
