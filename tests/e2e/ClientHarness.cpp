@@ -213,27 +213,48 @@ QWidget* pageInput(WebBrowser* browser)
     return view->focusProxy() ? view->focusProxy() : view;
 }
 
-void clickInPage(WebBrowser* browser, QPoint at, Qt::MouseButton button, int clicks)
+int runApplication(const std::function<void()>& start, int limitMs)
 {
-    // The page is GTK's: only a press through the X server reaches it, at the
-    // window's place as the X server has it (the window manager may have put
-    // it elsewhere than where Qt last heard).
-    QWidget* window = browser->window();
-    QPoint global = window->mapToGlobal(browser->pageWidget()->mapTo(window, at));
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(limitMs);
+    QTimer::singleShot(0, start);
+    return QCoreApplication::exec();
+}
+
+void poll(QObject* context, std::function<bool()> f)
+{
+    QTimer::singleShot(20, context, [context, f] {
+        if (!f())
+            poll(context, f);
+    });
+}
+
+QPoint screenOrigin(QWidget* window)
+{
+    QPoint origin = window->mapToGlobal(QPoint(0, 0));
     QProcess where;
     where.start(QStringLiteral("xdotool"),
                 {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window->winId())});
-    if (where.waitForFinished(30000)) {
-        QPoint origin(INT_MIN, INT_MIN);
-        for (const QByteArray& line : where.readAllStandardOutput().split('\n')) {
-            if (line.startsWith("X="))
-                origin.setX(line.mid(2).toInt());
-            else if (line.startsWith("Y="))
-                origin.setY(line.mid(2).toInt());
-        }
-        if (origin.x() != INT_MIN && origin.y() != INT_MIN)
-            global = origin + browser->pageWidget()->mapTo(window, at);
+    if (!where.waitForFinished(30000))
+        return origin;
+    QPoint found(INT_MIN, INT_MIN);
+    for (const QByteArray& line : where.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("X="))
+            found.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            found.setY(line.mid(2).toInt());
     }
+    return found.x() != INT_MIN && found.y() != INT_MIN ? found : origin;
+}
+
+void clickInPage(WebBrowser* browser, QPoint at, Qt::MouseButton button, int clicks)
+{
+    // The page is GTK's: only a press through the X server reaches it, at the
+    // window's place as the X server has it.
+    QWidget* window = browser->window();
+    QPoint global = screenOrigin(window) + browser->pageWidget()->mapTo(window, at);
     // The window manager keeps the screen's outermost pixels for itself.
     const QRect screen = browser->screen()->geometry().adjusted(8, 8, -8, -8);
     global.setX(qBound(screen.left(), global.x(), screen.right()));

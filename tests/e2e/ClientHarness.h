@@ -13,6 +13,7 @@
 #include <memory>
 #include <utility>
 
+class QObject;
 class TForm1;
 class TForm2;
 class TForm3;
@@ -60,6 +61,17 @@ FixtureServer& server();
 // fixture server (login.html?ch=N, site.html?ch=N, ...), row 17 ends in "mac=",
 // row 58's service link is "chatim://talk?uin=800058123&site=velmora&menu=yes".
 void buildChannelTable(int port);
+
+// Runs steps from timers while the application's own loop runs, as in the
+// program: a closing window ends it through QCoreApplication::exit. Returns
+// the loop's exit code, 99 when nothing ended it within the time limit.
+int runApplication(const std::function<void()>& start, int limitMs = 120000);
+// Calls f every 20 ms from the event loop until it returns true.
+void poll(QObject* context, std::function<bool()> f);
+
+// Where the X server has a window (the window manager may have put it
+// elsewhere than where Qt last heard).
+QPoint screenOrigin(QWidget* window);
 
 // Runs a script in a browser's page and returns its result.
 QVariant evaluate(velmora::WebBrowser* browser, const QString& script, int timeoutMs = 30000);

@@ -53,25 +53,6 @@ void clickWidget(WebBrowser* browser, QWidget* widget)
     clickInPage(browser, browser->pageWidget()->mapFrom(window, inWindow));
 }
 
-// Where the X server has a window (the window manager may have put it
-// elsewhere than where Qt last heard).
-QPoint screenOrigin(QWidget* window)
-{
-    QProcess where;
-    where.start(QStringLiteral("xdotool"),
-                {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window->winId())});
-    QPoint origin = window->mapToGlobal(QPoint(0, 0));
-    if (!where.waitForFinished(30000))
-        return origin;
-    for (const QByteArray& line : where.readAllStandardOutput().split('\n')) {
-        if (line.startsWith("X="))
-            origin.setX(line.mid(2).toInt());
-        else if (line.startsWith("Y="))
-            origin.setY(line.mid(2).toInt());
-    }
-    return origin;
-}
-
 // Whether the screen shows the widget as the client draws it (nothing of the
 // engine's over it); an opaque one, such as the page's message.
 bool onScreen(QWidget* widget)
@@ -103,28 +84,6 @@ int countOf(const QString& path, const QString& method)
     for (const QJsonObject& r : server().requestsTo(path))
         n += r["method"].toString() == method;
     return n;
-}
-
-// Runs steps from timers while the application's own loop runs, as in the
-// program: a closing window ends it through QCoreApplication::exit. Returns
-// the loop's exit code, 99 when nothing ended it within the time limit.
-int runApplication(const std::function<void()>& start, int limitMs = 120000)
-{
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    watchdog.start(limitMs);
-    QTimer::singleShot(0, start);
-    return QCoreApplication::exec();
-}
-
-// Calls f every 20 ms from the event loop until it returns true.
-void poll(QObject* context, std::function<bool()> f)
-{
-    QTimer::singleShot(20, context, [context, f] {
-        if (!f())
-            poll(context, f);
-    });
 }
 
 class BadPages : public ::testing::Test {
@@ -190,8 +149,9 @@ TEST_F(BadPages, ClosingTheClientNeverWaitsOnAHungPage)
 {
     for (const bool inGame : {false, true}) {
         SCOPED_TRACE(inGame ? "the game window's exit question" : "the launcher's close button");
-        if (!launcher())
+        if (!launcher()) {
             ASSERT_TRUE(startClientOnLoginPage(73));
+        }
         server().clearLog();
         const QString path = QStringLiteral("/hang.html?key=") + QUuid::createUuid().toString(QUuid::Id128);
         if (inGame)

@@ -92,28 +92,6 @@ QMessageBox* openMessageBox()
     return nullptr;
 }
 
-// Runs steps from timers while the application's own loop runs, as in the
-// program: a closing window ends it through QCoreApplication::exit. Returns
-// the loop's exit code, 99 when nothing ended it within the time limit.
-int runApplication(const std::function<void()>& start, int limitMs = 120000)
-{
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    watchdog.start(limitMs);
-    QTimer::singleShot(0, start);
-    return QCoreApplication::exec();
-}
-
-// Calls f every 20 ms from the event loop until it returns true.
-void poll(QObject* context, std::function<bool()> f)
-{
-    QTimer::singleShot(20, context, [context, f] {
-        if (!f())
-            poll(context, f);
-    });
-}
-
 // What xdotool prints, one entry a line.
 QStringList xdotool(const QStringList& arguments)
 {
