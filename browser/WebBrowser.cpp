@@ -54,11 +54,12 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
     // A plain navigation: a page that was the answer to a POST comes back by GET.
     m_recovery = new PageRecovery(
         this, [this] { Navigate(CurrentAddress()); }, [this] { Stop(); }, m_message);
-    PageWatch::Page watched{[this] { return m_engine->pageAnswers(); },
-                            [this](std::function<void()> answered) {
+    // Any answer to a script of the client's shows the page's process at work.
+    auto ping = [this](std::function<void()> answered) {
         m_engine->runScript(QStringLiteral("0"), ScriptWorld::Client,
                             [answered = std::move(answered)](const QVariant&) { answered(); });
-                            },
+    };
+    PageWatch::Page watched{[this] { return m_engine->pageAnswers(); }, std::move(ping),
                             [this] { return m_dialogs->open(); }};
     m_watch = new PageWatch(this, std::move(watched), [this] { pageHung(); });
 }
