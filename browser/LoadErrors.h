@@ -39,6 +39,9 @@ public:
     void loadStarted();
     void loadStopped();
     void loadSucceeded();
+    // The player is asked to log in: the load's time limit waits, and starts
+    // again in full after the answer.
+    void holdTimeLimit(bool hold);
     // Ended in an error; host: the one that failed (whose site the player may clear).
     void loadFailed(FailureKind kind, int code, const QString& host);
     // The engine's own error page loads after a failure: nothing new.
@@ -55,6 +58,7 @@ public:
 
 private:
     void showFailure();
+    void stopHang();
     void showLoading();
     void hideMessage();
     void retryNow();
@@ -74,6 +78,7 @@ private:
     int m_retries = 0;
     bool m_showsError = false;
     bool m_listening = false;
+    bool m_hangHeld = false;
 };
 
 }  // namespace velmora

@@ -14,6 +14,7 @@ enum class FailureKind {
     ServerError,    // an HTTP error without a page
     TooMuchStored,  // HTTP 431: the site's stored login data is too big
     TimedOut,       // no answer within the time limit: retried by itself
+    LoginCancelled, // the player cancelled the site's login question: never retried
 };
 
 // What a server's answer with this HTTP status means; hasOwnPage: the answer

@@ -91,6 +91,7 @@ WebKitPage::WebKitPage(PageEvents& events, QWidget* parent) : events(events)
     connectLoads(this);
     connectPageRequests(this);
     connectPageProcess(this);
+    connectAuthentication(this);
     connectSignals(this, {{"button-press-event", G_CALLBACK(playerInput)},
                           {"key-press-event", G_CALLBACK(playerInput)},
                           {"touch-event", G_CALLBACK(playerInput)}});
