@@ -34,8 +34,8 @@ int LoadErrors::timeLimitMs()
     return g_timeLimitMs;
 }
 
-LoadErrors::LoadErrors(QWidget* browser, PageMessage* message, std::function<void()> reload,
-                       std::function<void()> stop, ClearSite clearSite)
+LoadErrors::LoadErrors(QWidget* browser, PageMessage* message, std::function<void()> reload, std::function<void()> stop,
+                       ClearSite clearSite)
     : QObject(browser),
       m_browser(browser),
       m_message(message),

@@ -91,6 +91,7 @@ QString LoginQuestion::password() const
 void LoginQuestion::present()
 {
     m_user->setFocus(Qt::OtherFocusReason);
+    adjustSize();  // its final size before the window system centres it over its window
     show();
     raise();
     activateWindow();

@@ -210,6 +210,10 @@ bool WebBrowser::loadFailed(const QString& address, FailureKind kind, int code)
     // Our form's POST ended without a page of its own (an answer with no
     // content, a stop): the form page's end is the load's end.
     m_formHop = false;
+    // The engine ends a load whose login the player cancelled as a stopped one:
+    // the player is told why the page is not there.
+    if (kind == FailureKind::Aborted && m_logins->refusedInThisLoad(QUrl(address).host(), portOf(QUrl(address))))
+        kind = FailureKind::LoginCancelled;
     if (kind == FailureKind::Aborted)
         m_loadAborted = true;
     if (kind == FailureKind::Aborted || kind == FailureKind::None)
@@ -229,11 +233,6 @@ void WebBrowser::judgeAnswer(const QString& address)
     const QString host = QUrl(address).host();
     if (status < 400) {
         m_loadErrors->loadSucceeded();
-        return;
-    }
-    // The player said no to the site's login: the client's word, not the server's refusal page.
-    if ((status == 401 || status == 407) && m_logins->refusedInThisLoad(host, portOf(QUrl(address)))) {
-        m_loadErrors->loadFailed(FailureKind::LoginCancelled, status, host);
         return;
     }
     if (classifyHttpStatus(status, true) == FailureKind::TooMuchStored) {

@@ -1,6 +1,7 @@
 #include "game/GameForm.h"
 
 #include "base/RefreshTarget.h"
+#include "browser/LoadErrors.h"
 #include "browser/WebBrowser.h"
 #include "controls/MyImage.h"
 #include "controls/WindowPicture.h"
@@ -315,6 +316,10 @@ void TForm2::WebBrowser1DocumentComplete(WebBrowser* Sender, const QString& url)
     if (!GameLoaded)
         return;  // the blank page of start-up
     giveBackFreedMemory();
+    // A load that failed before the game page ever showed keeps the client's
+    // message: the engine's empty page would be put over it.
+    if (WebBrowser1->isHidden() && WebBrowser1->loadErrors()->messageShown())
+        return;
     WebBrowser1->setVisible(true);
     const QString script = documentCompleteScript(!WebBrowser1->Busy());
     WebBrowser1->FocusPage();
