@@ -6,15 +6,16 @@ namespace velmora {
 
 // What a failed top-level load means for the player.
 enum class FailureKind {
-    None,            // no failure
-    Aborted,         // replaced or stopped: nothing to say
-    Network,         // refused, reset, name not found, empty answer, offline: retried by itself
-    Insecure,        // the connection is not secure: never retried, never accepted
-    ServerPage,      // an HTTP error with the server's own page: shown as sent
-    ServerError,     // an HTTP error without a page
-    TooMuchStored,   // HTTP 431: the site's stored login data is too big
-    TimedOut,        // no answer within the time limit: retried by itself
-    LoginCancelled,  // the player cancelled the site's login question: never retried
+    None,           // no failure
+    Aborted,        // replaced or stopped: nothing to say
+    Network,        // refused, reset, name not found, empty answer, offline: retried by itself
+    Insecure,       // the connection is not secure: never retried, never accepted
+    ServerPage,     // an HTTP error with the server's own page: shown as sent
+    ServerError,    // an HTTP error without a page
+    TooMuchStored,  // HTTP 431: the site's stored login data is too big
+    TimedOut,       // no answer within the time limit: retried by itself
+    // The player cancelled the site's login question: never retried.
+    LoginCancelled,
 };
 
 // What a server's answer with this HTTP status means; hasOwnPage: the answer
