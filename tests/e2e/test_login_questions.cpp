@@ -2,6 +2,9 @@
 // and the player's real keys: the client's dialog is on screen at once over
 // the window whose page asked, also while the game page is still hidden, the
 // keyboard already in it; the request it answers keeps its method and body.
+// The engine's session keeps every login given and sends it unasked to the
+// same server again, so each case needs an engine of its own: CTest runs each
+// in a process of its own.
 #include "browser/LoadErrors.h"
 #include "browser/LoginQuestions.h"
 #include "browser/WebBrowser.h"
@@ -45,14 +48,14 @@ QString pageScript(WebBrowser* browser, const QString& script)
     return evaluate(browser, script).toString();
 }
 
-// A page behind a login, in a folder of the test's own (the engine's
-// remembered logins of other tests do not reach it).
+// A page behind a login, in a folder and a realm of the test's own: the
+// engine's session keeps each realm's login and sends it unasked again.
 QString protectedPath(const QString& scheme, const QString& folder, const QString& realm)
 {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("user"), kUser);
     query.addQueryItem(QStringLiteral("pass"), kPassword);
-    query.addQueryItem(QStringLiteral("realm"), realm);
+    query.addQueryItem(QStringLiteral("realm"), realm + QLatin1Char(' ') + folder);
     return QStringLiteral("/auth/%1/%2/game?").arg(scheme, folder) + query.toString(QUrl::FullyEncoded);
 }
 
@@ -438,7 +441,10 @@ TEST_P(PicturesBehindALogin, AskAsTheRulesSay)
     WebBrowser* browser = launcher()->WebBrowser1;
     ShownQuestions shown(browser);
     const QString folder = QStringLiteral("/auth/basic/") + c.name;
-    browser->Navigate(server().url(QStringLiteral("auth_pictures.html?folder=%1&%2").arg(c.name, c.query)));
+    browser->Navigate(server().url(QStringLiteral("auth_pictures.html?folder=%1&realm=%1&%2").arg(c.name, c.query)));
+    const QString refusal = QStringLiteral("not the page's own site");
+    if (c.dialogs == 0)
+        ASSERT_TRUE(waitUntil([&] { return !log.matching(refusal).isEmpty(); }, 30000)) << log.all().toStdString();
     if (c.dialogs > 0) {
         ASSERT_TRUE(waitUntil([&] { return readyForKeys(browser); }, 30000));
         if (c.answer)
@@ -454,11 +460,11 @@ TEST_P(PicturesBehindALogin, AskAsTheRulesSay)
     EXPECT_FALSE(questionOf(browser));
     // The page itself was no login's: it stays, no message over it.
     EXPECT_FALSE(browser->loadErrors()->messageShown());
-    const QStringList refused = log.matching(QStringLiteral("not the page's own site"));
+    const QStringList refused = log.matching(refusal);
     if (QString(c.query).contains("host=localhost")) {
         ASSERT_EQ(refused.size(), 1) << log.all().toStdString();
         EXPECT_TRUE(refused[0].contains(QStringLiteral("localhost:%1").arg(server().port())));
-        EXPECT_FALSE(refused[0].contains("pictures")) << "the site only, not the address";
+        EXPECT_FALSE(refused[0].contains("/auth")) << "the site only, not the address";
     } else {
         EXPECT_TRUE(refused.isEmpty()) << log.all().toStdString();
     }
@@ -468,7 +474,9 @@ TEST_P(PicturesBehindALogin, AskAsTheRulesSay)
 
 const PicturesCase kPicturesCases[] = {
     // Another site's pictures may not pose as a login of the page's.
-    {"OtherSite", "host=localhost&n=2", 0, false, "loaded:0 failed:2", 2},
+    // Another site's frame may not pose as a login of the page's (the
+    // engine itself asks nothing for another site's pictures).
+    {"OtherSitesFrame", "host=localhost&n=0&frame=1", 0, false, "loaded:0 failed:0", 1},
     // Three pictures of one realm: one question, one answer for all.
     {"OneRealm", "n=3", 1, true, "loaded:3 failed:0", 6},
     // Cancelled, then asked again by the page: no second question.
