@@ -111,8 +111,14 @@ void LoginQuestions::present()
 bool LoginQuestions::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_browser->window() && m_dialog) {
-        if (event->type() == QEvent::Show)
-            present();
+        if (event->type() == QEvent::Show) {
+            // After the window's own raise and activation that follow its show.
+            QPointer<LoginQuestions> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self)
+                    self->present();
+            });
+        }
         else if (event->type() == QEvent::Hide)
             m_dialog->hide();  // goes along into the tray, and comes back with the window
     }
