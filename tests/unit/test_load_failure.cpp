@@ -18,7 +18,7 @@ TEST(LoadFailure, ServerAnswersMeanWhatThePlayerIsTold)
     } answers[] = {
         {200, true, FailureKind::None},
         {304, false, FailureKind::None},
-        {404, true, FailureKind::ServerPage},   // the server's own page, shown as sent
+        {404, true, FailureKind::ServerPage},  // the server's own page, shown as sent
         {500, true, FailureKind::ServerPage},
         {500, false, FailureKind::ServerError},  // nothing to show: the client's message
         {503, false, FailureKind::ServerError},
@@ -36,10 +36,11 @@ TEST(LoadFailure, WhatTheClientShowsItselfHasAReasonAndOnlyTheNetworkIsRetried)
         bool ownMessage;
         bool retried;
     } kinds[] = {
-        {FailureKind::None, false, false},         {FailureKind::Aborted, false, false},
-        {FailureKind::ServerPage, false, false},   {FailureKind::Network, true, true},
-        {FailureKind::TimedOut, true, true},       {FailureKind::Insecure, true, false},
-        {FailureKind::ServerError, true, false},   {FailureKind::TooMuchStored, true, false},
+        {FailureKind::None, false, false},          {FailureKind::Aborted, false, false},
+        {FailureKind::ServerPage, false, false},    {FailureKind::Network, true, true},
+        {FailureKind::TimedOut, true, true},        {FailureKind::Insecure, true, false},
+        {FailureKind::ServerError, true, false},    {FailureKind::TooMuchStored, true, false},
+        {FailureKind::LoginCancelled, true, false},
     };
     for (const auto& k : kinds) {
         EXPECT_EQ(!velmora::failureReason(k.kind, 500).isEmpty(), k.ownMessage) << int(k.kind);
