@@ -34,8 +34,8 @@ int LoadErrors::timeLimitMs()
     return g_timeLimitMs;
 }
 
-LoadErrors::LoadErrors(QWidget* browser, PageMessage* message, std::function<void()> reload,
-                       std::function<void()> stop, ClearSite clearSite)
+LoadErrors::LoadErrors(QWidget* browser, PageMessage* message, std::function<void()> reload, std::function<void()> stop,
+                       ClearSite clearSite)
     : QObject(browser),
       m_browser(browser),
       m_message(message),
@@ -84,21 +84,39 @@ void LoadErrors::loadStarted()
 {
     m_retry->stop();
     m_showsError = false;
+    m_hangHeld = false;
     m_hang->start(g_timeLimitMs);
     if (!messageShown() && !m_browser->isVisible())
         showLoading();
 }
 
-void LoadErrors::loadStopped()
+void LoadErrors::stopHang()
 {
     m_hang->stop();
+    m_hangHeld = false;
+}
+
+void LoadErrors::holdTimeLimit(bool hold)
+{
+    if (hold && m_hang->isActive()) {
+        m_hang->stop();
+        m_hangHeld = true;
+    } else if (!hold && m_hangHeld) {
+        m_hangHeld = false;
+        m_hang->start(g_timeLimitMs);
+    }
+}
+
+void LoadErrors::loadStopped()
+{
+    stopHang();
     if (m_kind == FailureKind::None)
         hideMessage();
 }
 
 void LoadErrors::loadSucceeded()
 {
-    m_hang->stop();
+    stopHang();
     m_retry->stop();
     m_retries = 0;
     m_kind = FailureKind::None;
@@ -108,7 +126,7 @@ void LoadErrors::loadSucceeded()
 void LoadErrors::committed(bool errorPage)
 {
     // An answer came: what the page then loads (pictures, the game's own files) may take its time.
-    m_hang->stop();
+    stopHang();
     // The engine's error page stays under the message; a real page replaces it.
     if (errorPage)
         return;
@@ -120,7 +138,7 @@ void LoadErrors::loadFailed(FailureKind kind, int code, const QString& host)
 {
     if (kind == FailureKind::Aborted || kind == FailureKind::None)
         return;  // another load took its place, or ours was stopped
-    m_hang->stop();
+    stopHang();
     m_showsError = true;
     if (kind == FailureKind::ServerPage) {
         // The server's own page says what went wrong: shown as it was sent.

@@ -39,6 +39,9 @@ public:
     void loadStarted();
     void loadStopped();
     void loadSucceeded();
+    // The player is asked to log in: the load's time limit waits, and starts
+    // again in full after the answer.
+    void holdTimeLimit(bool hold);
     // Ended in an error; host: the one that failed (whose site the player may clear).
     void loadFailed(FailureKind kind, int code, const QString& host);
     // The page is loaded afresh in a new page process: nothing is drawn until it comes.
@@ -57,6 +60,7 @@ public:
 
 private:
     void showFailure();
+    void stopHang();
     void showLoading();
     void hideMessage();
     void retryNow();
@@ -76,6 +80,7 @@ private:
     int m_retries = 0;
     bool m_showsError = false;
     bool m_listening = false;
+    bool m_hangHeld = false;
 };
 
 }  // namespace velmora

@@ -26,6 +26,7 @@ QString failureReason(FailureKind kind, int code)
     case FailureKind::TooManyRedirects: return QStringLiteral("该页面重定向次数过多，已停止载入。");
     case FailureKind::Insecure: return QStringLiteral("与服务器的连接不安全（证书无效），已停止载入。");
     case FailureKind::ServerError: return QStringLiteral("服务器出错（HTTP %1），请稍后重新载入。").arg(code);
+    case FailureKind::LoginCancelled: return QStringLiteral("该页面需要用户名和密码才能打开，已取消登录。");
     case FailureKind::TooMuchStored:
         return QStringLiteral("该网站拒绝了请求：本机为它保存的登录资料太多（HTTP 431）。");
     case FailureKind::ServerPage:

@@ -15,6 +15,8 @@ enum class FailureKind {
     TooMuchStored,     // HTTP 431: the site's stored login data is too big
     TimedOut,          // no answer within the time limit: retried by itself
     TooManyRedirects,  // the server sends the page round in a loop: not retried by itself
+    // The player cancelled the site's login question: never retried.
+    LoginCancelled,
 };
 
 // What a server's answer with this HTTP status means; hasOwnPage: the answer

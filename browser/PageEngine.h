@@ -63,6 +63,24 @@ public:
     // The page's process ended; renewed: because the browser renewed the page.
     virtual void pageProcessEnded(bool renewed, bool outOfMemory) = 0;
 
+    // A server (or a proxy) asks for a user name and password before it
+    // answers a request; the request waits, its method and body kept, until
+    // answer is called once: with the user name and password, or cancelled.
+    // The engine may withdraw the question first (the load was stopped, the
+    // page went): loginWithdrawn with its id, and answer does nothing then.
+    struct LoginAsked {
+        quint64 id = 0;
+        QString host;
+        int port = 0;
+        QString realm;  // the server's words, never markup
+        bool proxy = false;
+        bool retry = false;  // the last answer was refused
+        QString page;        // the address the engine is loading or shows
+    };
+    using LoginAnswer = std::function<void(bool cancelled, const QString& user, const QString& password)>;
+    virtual void loginAsked(const LoginAsked& asked, LoginAnswer answer) = 0;
+    virtual void loginWithdrawn(quint64 id) = 0;
+
 protected:
     ~PageEvents() = default;
 };

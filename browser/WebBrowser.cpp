@@ -5,6 +5,7 @@
 #include "base/HandlerGuard.h"
 #include "browser/BridgeScripts.h"
 #include "browser/LoadErrors.h"
+#include "browser/LoginQuestions.h"
 #include "browser/NavigationPlan.h"
 #include "browser/PageDialogs.h"
 #include "browser/PageMessage.h"
@@ -50,6 +51,8 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
     m_loadErrors = new LoadErrors(
         this, m_message, [this] { Navigate(CurrentAddress()); }, [this] { Stop(); }, clearSiteCookies);
     m_operations = new PageOperations(this);
+    m_logins = new LoginQuestions(this);
+    m_logins->setOnAsking([this](bool asking) { m_loadErrors->holdTimeLimit(asking); });
     m_dialogs = new PageDialogs(this);
     // A plain navigation: a page that was the answer to a POST comes back by GET.
     m_recovery = new PageRecovery(

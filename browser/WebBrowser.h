@@ -18,6 +18,7 @@
 namespace velmora {
 
 class LoadErrors;
+class LoginQuestions;
 class PageDialogs;
 class PageMessage;
 class PageOperations;
@@ -77,6 +78,8 @@ public:
     PageDialogs* dialogs() const { return m_dialogs; }
     // What the player is told of a load that failed or hangs, and its retries.
     LoadErrors* loadErrors() const { return m_loadErrors; }
+    // The sites' questions for a user name and password.
+    LoginQuestions* logins() const { return m_logins; }
     // The widget the page is shown in (tests find the page's place by it).
     QWidget* pageWidget() const;
 
@@ -133,6 +136,8 @@ private:
     bool fullScreenAsked(bool on) override;
     void printRefused() override;
     void pageProcessEnded(bool renewed, bool outOfMemory) override;
+    void loginAsked(const LoginAsked& asked, LoginAnswer answer) override;
+    void loginWithdrawn(quint64 id) override;
 
     // A message of the bridge script; the answer goes back to the page.
     QString bridgeMessage(const QString& message);
@@ -180,6 +185,7 @@ private:
     PageDialogs* m_dialogs = nullptr;
     PageMessage* m_message = nullptr;
     LoadErrors* m_loadErrors = nullptr;
+    LoginQuestions* m_logins = nullptr;
     QElapsedTimer m_clock;
     AnnouncedNavigations m_announced;
     ReportedForms m_forms;

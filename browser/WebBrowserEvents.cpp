@@ -8,6 +8,7 @@
 #include "browser/BridgeScripts.h"
 #include "browser/FormEncoding.h"
 #include "browser/LoadErrors.h"
+#include "browser/LoginQuestions.h"
 #include "browser/NavigationPlan.h"
 #include "browser/PageDialogs.h"
 #include "browser/PageOperations.h"
@@ -31,6 +32,12 @@ QByteArray siteOf(const QUrl& page)
     return page.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
         .toString()
         .toUtf8();
+}
+
+int portOf(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
 }
 
 bool sameOrigin(const QUrl& a, const QUrl& b)
@@ -133,6 +140,7 @@ bool WebBrowser::loadStarted(const QString& address)
     m_loadHasFailed = false;
     m_watch->settle();
     m_recovery->loadStarted();
+    m_logins->loadStarted();
     if (foreignSendsPageAway())
         return false;
     // A start-game load the engine asked no question for is reported as it
@@ -204,6 +212,10 @@ bool WebBrowser::loadFailed(const QString& address, FailureKind kind, int code)
     // Our form's POST ended without a page of its own (an answer with no
     // content, a stop): the form page's end is the load's end.
     m_formHop = false;
+    // The engine ends a load whose login the player cancelled as a stopped one:
+    // the player is told why the page is not there.
+    if (kind == FailureKind::Aborted && m_logins->refusedInThisLoad(QUrl(address).host(), portOf(QUrl(address))))
+        kind = FailureKind::LoginCancelled;
     if (kind == FailureKind::Aborted)
         m_loadAborted = true;
     if (kind == FailureKind::Aborted || kind == FailureKind::None)
@@ -337,6 +349,30 @@ void WebBrowser::pageProcessEnded(bool renewed, bool outOfMemory)
     if (loading)
         m_recovery->loadStopped();
     m_recovery->pageDied(outOfMemory);
+}
+
+void WebBrowser::loginAsked(const LoginAsked& asked, LoginAnswer answer)
+{
+    // Only the page's own site may ask the player (a proxy is no page's): a
+    // frame or picture of another site could pose as a login of the game's.
+    const auto ownSite = [&](const QString& page) {
+        const QUrl url(page);
+        return !url.host().isEmpty() && url.host().compare(asked.host, Qt::CaseInsensitive) == 0 &&
+               portOf(url) == asked.port;
+    };
+    if (!asked.proxy && !ownSite(asked.page) && !ownSite(m_current) && !ownSite(m_shown)) {
+        const QString site = asked.host.left(64) + QLatin1Char(':') + QString::number(asked.port);
+        if (tellOnce(QStringLiteral("login:") + site))
+            qInfo("velmora: a login question of %s, not the page's own site, was cancelled", qUtf8Printable(site));
+        answer(true, {}, {});
+        return;
+    }
+    m_logins->ask(asked, std::move(answer));
+}
+
+void WebBrowser::loginWithdrawn(quint64 id)
+{
+    m_logins->withdraw(id);
 }
 
 void WebBrowser::raiseNavigateComplete(const QString& url)

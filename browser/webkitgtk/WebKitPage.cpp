@@ -92,6 +92,7 @@ WebKitPage::WebKitPage(PageEvents& events, QWidget* parent) : events(events)
     connectPageRequests(this);
     connectPageProcess(this);
     connectPrint(this);
+    connectAuthentication(this);
     connectSignals(this, {{"button-press-event", G_CALLBACK(playerInput)},
                           {"key-press-event", G_CALLBACK(playerInput)},
                           {"touch-event", G_CALLBACK(playerInput)}});

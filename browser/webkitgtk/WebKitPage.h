@@ -16,7 +16,8 @@ class GtkEmbed;
 // signals are taken by concern, each in a file of its own: navigation and
 // new-window decisions (WebKitNavigation.cpp), loads and their answers
 // (WebKitLoads.cpp), the page's questions and powers (WebKitPageRequests.cpp),
-// its process (WebKitPageProcess.cpp), print() (WebKitPrint.cpp).
+// its process (WebKitPageProcess.cpp), print() (WebKitPrint.cpp), a server's
+// login question (WebKitAuthentication.cpp).
 class WebKitPage final : public PageEngine {
 public:
     WebKitPage(PageEvents& events, QWidget* parent);
@@ -76,6 +77,7 @@ void connectLoads(WebKitPage* page);
 void connectPageRequests(WebKitPage* page);
 void connectPageProcess(WebKitPage* page);
 void connectPrint(WebKitPage* page);
+void connectAuthentication(WebKitPage* page);
 // The engine's settings for the game page's powers (pages made after a change get it).
 void applyPowers(WebKitWebView* view, bool on);
 

@@ -45,6 +45,7 @@ TEST(LoadFailure, WhatTheClientShowsItselfHasAReasonAndOnlyTheNetworkIsRetried)
         {FailureKind::ServerError, true, false},
         {FailureKind::TooMuchStored, true, false},
         {FailureKind::TooManyRedirects, true, false},
+        {FailureKind::LoginCancelled, true, false},
     };
     for (const auto& k : kinds) {
         EXPECT_EQ(!velmora::failureReason(k.kind, 500).isEmpty(), k.ownMessage) << int(k.kind);
