@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -122,6 +123,15 @@ QList<QJsonObject> FixtureServer::requestsTo(const QString& path) const
     QList<QJsonObject> found;
     for (const QJsonObject& r : requests())
         if (r.value(QStringLiteral("path")).toString() == path)
+            found.append(r);
+    return found;
+}
+
+QList<QJsonObject> FixtureServer::requestsUnder(const QString& prefix) const
+{
+    QList<QJsonObject> found;
+    for (const QJsonObject& r : requests())
+        if (r.value("path").toString().startsWith(prefix))
             found.append(r);
     return found;
 }
@@ -247,6 +257,59 @@ QPoint screenOrigin(QWidget* window)
             found.setY(line.mid(2).toInt());
     }
     return found.x() != INT_MIN && found.y() != INT_MIN ? found : origin;
+}
+
+void clickWidget(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    const QPoint at = screenOrigin(window) + widget->mapTo(window, widget->rect().center());
+    // From the corner: a move to where the pointer already is waits long.
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("0"), QStringLiteral("0"),
+                       QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                       QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+namespace {
+
+QMutex g_logMutex;
+QStringList* g_log = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+
+}  // namespace
+
+LogLines::LogLines()
+{
+    QMutexLocker lock(&g_logMutex);
+    g_log = &m_lines;
+    g_previousHandler =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            {
+                QMutexLocker lock(&g_logMutex);
+                if (g_log)
+                    g_log->append(text);
+            }
+            g_previousHandler(type, context, text);
+        });
+}
+
+LogLines::~LogLines()
+{
+    qInstallMessageHandler(g_previousHandler);
+    QMutexLocker lock(&g_logMutex);
+    g_log = nullptr;
+}
+
+QStringList LogLines::matching(const QString& part) const
+{
+    QMutexLocker lock(&g_logMutex);
+    return m_lines.filter(part);
+}
+
+QString LogLines::all() const
+{
+    QMutexLocker lock(&g_logMutex);
+    return m_lines.join('\n');
 }
 
 void clickInPage(WebBrowser* browser, QPoint at, Qt::MouseButton button, int clicks)

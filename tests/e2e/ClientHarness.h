@@ -43,6 +43,8 @@ public:
     QList<QJsonObject> requests() const;
     // Those of them for exactly this path and query.
     QList<QJsonObject> requestsTo(const QString& path) const;
+    // Those whose path starts with prefix.
+    QList<QJsonObject> requestsUnder(const QString& prefix) const;
     // Waits for a request whose path starts with prefix; returns it (empty when none came).
     QJsonObject waitForRequest(const QString& pathPrefix, int timeoutMs = 30000);
     void clearLog();
@@ -72,6 +74,24 @@ void poll(QObject* context, std::function<bool()> f);
 // Where the X server has a window (the window manager may have put it
 // elsewhere than where Qt last heard).
 QPoint screenOrigin(QWidget* window);
+
+// A real click in the middle of a widget of the client's, through the X server.
+void clickWidget(QWidget* widget);
+
+// The client's log lines (qInfo and the like) while this lives.
+class LogLines {
+public:
+    LogLines();
+    ~LogLines();
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+    bool has(const QString& part) const { return !matching(part).isEmpty(); }
+    QStringList matching(const QString& part) const;
+    QString all() const;
+
+private:
+    QStringList m_lines;
+};
 
 // Runs a script in a browser's page and returns its result.
 QVariant evaluate(velmora::WebBrowser* browser, const QString& script, int timeoutMs = 30000);

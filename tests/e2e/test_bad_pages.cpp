@@ -45,13 +45,6 @@ void xdotool(const QStringList& arguments)
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0) << arguments.join(' ').toStdString();
 }
 
-// A click of the player's on a widget of the client's, through the X server.
-void clickWidget(WebBrowser* browser, QWidget* widget)
-{
-    QWidget* window = browser->window();
-    const QPoint inWindow = widget->mapTo(window, widget->rect().center());
-    clickInPage(browser, browser->pageWidget()->mapFrom(window, inWindow));
-}
 
 // Whether the screen shows the widget as the client draws it (nothing of the
 // engine's over it); an opaque one, such as the page's message.
@@ -206,7 +199,7 @@ TEST_F(BadPages, AGamePageEatingMemoryIsEndedBacksOffAndStopsOnAMessageWithARetr
     // The player's retry loads the page once more, by GET; eating again, it is
     // ended again and the message comes straight back.
     ASSERT_NO_FATAL_FAILURE(xdotool({"windowactivate", "--sync", QString::number(game()->winId())}));
-    clickWidget(game()->WebBrowser1, retry);
+    clickWidget(retry);
     ASSERT_TRUE(waitUntil([&] { return server().requestsTo(path).size() == loads + 1; }, 60000));
     EXPECT_EQ(server().requestsTo(path).last()["method"].toString(), "GET");
     ASSERT_TRUE(waitUntil([&] { return recovery->messageShown(); }, 120000));

@@ -54,44 +54,6 @@ Seen seen(const QJsonObject& request)
     return s;
 }
 
-// The client's log lines while this lives.
-class LogLines {
-public:
-    LogLines()
-    {
-        s_lines = &m_lines;
-        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            {
-                QMutexLocker lock(&s_mutex);
-                if (s_lines)
-                    s_lines->append(text);
-            }
-            s_previousHandler(type, context, text);
-        });
-        s_previousHandler = m_previous;
-    }
-    ~LogLines()
-    {
-        qInstallMessageHandler(m_previous);
-        QMutexLocker lock(&s_mutex);
-        s_lines = nullptr;
-    }
-    bool has(const QString& part) const
-    {
-        QMutexLocker lock(&s_mutex);
-        for (const QString& line : m_lines)
-            if (line.contains(part))
-                return true;
-        return false;
-    }
-
-private:
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
-    static inline QStringList* s_lines = nullptr;
-    static inline QtMessageHandler s_previousHandler = nullptr;
-    static inline QMutex s_mutex;
-};
 
 class HandOff : public ::testing::Test {
 public:

@@ -54,14 +54,6 @@ bool gameWindowShown()
     return game() && game()->isVisible();
 }
 
-QList<QJsonObject> requestsUnder(const QString& prefix)
-{
-    QList<QJsonObject> found;
-    for (const QJsonObject& r : server().requests())
-        if (r.value("path").toString().startsWith(prefix))
-            found.append(r);
-    return found;
-}
 
 int countOf(const QList<QJsonObject>& requests, const QString& method, bool dropped)
 {
@@ -120,7 +112,7 @@ TEST_F(LoadFailures, LoginServerDownAtStartComesBackByItselfByGet)
     server().setDown({});
     // No click: the client tries again by itself.
     ASSERT_TRUE(waitUntil(loginPageShown, 90000));
-    const QList<QJsonObject> logins = requestsUnder("/login.html");
+    const QList<QJsonObject> logins = server().requestsUnder("/login.html");
     EXPECT_GE(countOf(logins, "GET", true), 1);
     EXPECT_GE(countOf(logins, "GET", false), 1);
     EXPECT_EQ(countOf(logins, "GET", true) + countOf(logins, "GET", false), logins.size());
@@ -135,13 +127,13 @@ TEST_F(LoadFailures, GameServerDownAtTheHandOffComesBackByGetNeverASecondPost)
     LoadErrors* errors = game()->WebBrowser1->loadErrors();
     ASSERT_TRUE(waitUntil([&] { return errors->messageText().contains(QStringLiteral("无法连接")); }, 60000));
     // F5 during the outage fails too; the client keeps trying after it.
-    const int droppedBefore = requestsUnder("/game").size();
+    const int droppedBefore = server().requestsUnder("/game").size();
     game()->RefreshGame();
-    ASSERT_TRUE(waitUntil([&] { return requestsUnder("/game").size() > droppedBefore; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return server().requestsUnder("/game").size() > droppedBefore; }, 30000));
     server().setDown({});
     ASSERT_TRUE(waitUntil(
         [&] {
-        return countOf(requestsUnder("/game"), "GET", false) >= 1 && !game()->WebBrowser1->Busy() &&
+        return countOf(server().requestsUnder("/game"), "GET", false) >= 1 && !game()->WebBrowser1->Busy() &&
                !errors->messageShown();
         },
         90000));
@@ -149,7 +141,7 @@ TEST_F(LoadFailures, GameServerDownAtTheHandOffComesBackByGetNeverASecondPost)
     // The engine's network layer may send the hand-off's POST once more on a
     // fresh connection when the first one closes unanswered; once the client
     // itself tries again, it is a GET.
-    const QList<QJsonObject> games = requestsUnder("/game");
+    const QList<QJsonObject> games = server().requestsUnder("/game");
     ASSERT_FALSE(games.isEmpty());
     EXPECT_EQ(games.first().value("method").toString(), "POST");
     EXPECT_EQ(countOf(games, "POST", false), 0);
@@ -318,7 +310,7 @@ TEST_P(CookieBombed, ClearsThatHostOnlyAfterAskingAndThePageComesBack)
     QString path = QStringLiteral("/login.html");
     if (GetParam().inGame) {
         browser->Navigate(server().url("login.html?ch=73"));
-        ASSERT_TRUE(waitUntil([&] { return !requestsUnder(path).isEmpty() && !browser->Busy(); }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return !server().requestsUnder(path).isEmpty() && !browser->Busy(); }, 60000));
         startGameAt("game?windowsize=max&bare431=1", browser);
         ASSERT_TRUE(waitUntil(gameWindowShown, 60000));
         browser = game()->WebBrowser1;
@@ -341,7 +333,7 @@ TEST_P(CookieBombed, ClearsThatHostOnlyAfterAskingAndThePageComesBack)
 
     // Back by GET, without the cookies of that host.
     const auto lastRequest = [&] {
-        const QList<QJsonObject> requests = requestsUnder(path);
+        const QList<QJsonObject> requests = server().requestsUnder(path);
         return requests.isEmpty() ? QJsonObject() : requests.last();
     };
     ASSERT_TRUE(waitUntil(

@@ -86,26 +86,6 @@ void typeLogin(const QString& user, const QString& password)
     ASSERT_NO_FATAL_FAILURE(xdotool({"key", "Return"}));
 }
 
-// A real click in the middle of a widget, through the X server, where the
-// window system has the window (Qt may not know yet where the manager put it).
-void clickWidget(QWidget* widget)
-{
-    QWidget* window = widget->window();
-    QPoint origin = window->mapToGlobal(QPoint(0, 0));
-    QProcess where;
-    where.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", QString::number(window->winId())});
-    if (where.waitForFinished(30000)) {
-        for (const QByteArray& line : where.readAllStandardOutput().split('\n')) {
-            if (line.startsWith("X="))
-                origin.setX(line.mid(2).toInt());
-            else if (line.startsWith("Y="))
-                origin.setY(line.mid(2).toInt());
-        }
-    }
-    const QPoint at = origin + widget->mapTo(window, widget->rect().center());
-    ASSERT_NO_FATAL_FAILURE(xdotool({"mousemove", "--sync", "0", "0", "mousemove", "--sync", QString::number(at.x()),
-                                     QString::number(at.y()), "click", "1"}));
-}
 
 void screenshot(const QString& name)
 {
@@ -116,14 +96,6 @@ void screenshot(const QString& name)
     std::cout << "[          ] screenshot: " << file.toStdString() << std::endl;
 }
 
-QList<QJsonObject> requestsUnder(const QString& prefix)
-{
-    QList<QJsonObject> found;
-    for (const QJsonObject& r : server().requests())
-        if (r.value("path").toString().startsWith(prefix))
-            found.append(r);
-    return found;
-}
 
 QString authorizationOf(const QJsonObject& request)
 {
@@ -155,46 +127,6 @@ private:
     QPointer<LoginQuestion> m_last;
 };
 
-// The client's log lines while this lives.
-QMutex g_logMutex;
-QStringList* g_log = nullptr;
-QtMessageHandler g_previous = nullptr;
-
-class LogLines {
-public:
-    LogLines()
-    {
-        QMutexLocker lock(&g_logMutex);
-        g_log = &m_lines;
-        g_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            {
-                QMutexLocker lock(&g_logMutex);
-                if (g_log)
-                    g_log->append(text);
-            }
-            g_previous(type, context, text);
-        });
-    }
-    ~LogLines()
-    {
-        qInstallMessageHandler(g_previous);
-        QMutexLocker lock(&g_logMutex);
-        g_log = nullptr;
-    }
-    QStringList matching(const QString& part) const
-    {
-        QMutexLocker lock(&g_logMutex);
-        return m_lines.filter(part);
-    }
-    QString all() const
-    {
-        QMutexLocker lock(&g_logMutex);
-        return m_lines.join('\n');
-    }
-
-private:
-    QStringList m_lines;
-};
 
 class LoginQuestions : public ::testing::Test {
 protected:
@@ -457,7 +389,7 @@ TEST_P(PicturesBehindALogin, AskAsTheRulesSay)
     ASSERT_TRUE(waitUntil(
         [&] { return pageScript(browser, "document.getElementById('state').textContent") == c.state; }, 30000))
         << pageScript(browser, "document.getElementById('state').textContent").toStdString();
-    EXPECT_EQ(requestsUnder(folder).size(), c.requests);
+    EXPECT_EQ(server().requestsUnder(folder).size(), c.requests);
     EXPECT_EQ(shown.count, c.dialogs);
     EXPECT_FALSE(questionOf(browser));
     // The page itself was no login's: it stays, no message over it.
