@@ -19,15 +19,15 @@ QLabel* plainLine(QWidget* parent, const QString& text, Qt::TextElideMode mode, 
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
-    QString line = text.simplified();
-    label->setText(label->fontMetrics().elidedText(line, mode, kTextWidth));
+    label->setText(label->fontMetrics().elidedText(text.simplified(), mode, kTextWidth));
     return label;
 }
 
 }  // namespace
 
 LoginQuestion::LoginQuestion(QWidget* window, const QString& site, const QString& realm, bool proxy, bool retry)
-    : QDialog(window)
+    // A title and a close button alone: a question is neither minimised nor maximised.
+    : QDialog(window, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("LoginQuestion"));
     setWindowTitle(QStringLiteral("需要登录"));

@@ -118,9 +118,9 @@ bool LoginQuestions::eventFilter(QObject* watched, QEvent* event)
                 if (self)
                     self->present();
             });
-        }
-        else if (event->type() == QEvent::Hide)
+        } else if (event->type() == QEvent::Hide) {
             m_dialog->hide();  // goes along into the tray, and comes back with the window
+        }
     }
     return QObject::eventFilter(watched, event);
 }

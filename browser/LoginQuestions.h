@@ -16,7 +16,6 @@ class QWidget;
 
 namespace velmora {
 
-
 // The login questions of one browser's page, one at a time, over its window
 // (waiting while the window is off screen). Questions that come while one is
 // open wait; the answer given also goes to those waiting for the same site and
