@@ -131,6 +131,11 @@ public:
 std::unique_ptr<PageEngine> createPageEngine(PageEvents& events, QWidget* parent);
 // Readies the engine before the application object exists: how it draws.
 void prepareEngine();
+// Why the engine's page sandbox cannot start on this system, in the
+// sandbox's own words (logged); empty when it can. Found out once, before
+// the first page: with a reason, the engine must make no page at all (it
+// would end the program as the page's process fails to start).
+QString pageSandboxFailure();
 // Takes every window the engine opened over the pages off screen (its file
 // chooser, colour chooser, popups, the print dialog), each cancelled, as the
 // client ends.

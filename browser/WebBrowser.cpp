@@ -9,6 +9,7 @@
 #include "browser/NavigationPlan.h"
 #include "browser/PageDialogs.h"
 #include "browser/PageMessage.h"
+#include "browser/PageNotStarted.h"
 #include "browser/PageOperations.h"
 #include "browser/PageRecovery.h"
 #include "browser/PageWatch.h"
@@ -41,13 +42,22 @@ void WebBrowser::CloseEngineDialogs()
 WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
 {
     m_clock.start();
-    m_engine = createPageEngine(*this, this);
+    // Where the engine's sandbox cannot start, no page is made at all: the
+    // engine would end the program as the page's process failed, and a page
+    // without its sandbox is never shown instead.
+    const bool sandboxStarts = pageSandboxFailure().isEmpty();
+    if (sandboxStarts)
+        m_engine = createPageEngine(*this, this);
+    else
+        m_engine = std::make_unique<PageNotStarted>(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_engine->widget());
     setFocusProxy(m_engine->widget());
     m_message = new PageMessage(this);
     m_message->setCovered(m_engine->widget());
+    if (!sandboxStarts)
+        m_message->show(this, sandboxFailureMessage(), {});
     m_loadErrors = new LoadErrors(
         this, m_message, [this] { Navigate(CurrentAddress()); }, [this] { Stop(); }, clearSiteCookies);
     m_operations = new PageOperations(this);
