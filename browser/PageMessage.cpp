@@ -42,7 +42,8 @@ void PageMessage::build()
     auto* frame = new QFrame(area);
     frame->setObjectName(QStringLiteral("PageMessage"));
     // The page is a native window of the engine's: only a native window stacks above it.
-    frame->setAttribute(Qt::WA_NativeWindow);
+    if (m_overNativePage)
+        frame->setAttribute(Qt::WA_NativeWindow);
     frame->setAutoFillBackground(true);
     QPalette palette = frame->palette();
     palette.setColor(QPalette::Window, QColor(0x0e, 0x09, 0x05));

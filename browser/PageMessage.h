@@ -34,6 +34,10 @@ public:
     // the client's stacks above everywhere, so it is hidden while the
     // message stands (it draws nothing new then anyway).
     void setCovered(QWidget* view) { m_covered = view; }
+    // No engine's window is in the page's place: the message is a plain
+    // widget then (a native one turns the window's see-through children,
+    // the version label, black).
+    void setNoNativePage() { m_overNativePage = false; }
 
     // Shown, and by this owner.
     bool shown(const QObject* owner) const;
@@ -54,6 +58,7 @@ private:
 
     QWidget* m_page;
     QPointer<QWidget> m_covered;
+    bool m_overNativePage = true;
     bool m_coverHidden = false;  // the view was hidden by the message, not by its owner
     const QObject* m_owner = nullptr;
     QPointer<QFrame> m_frame;

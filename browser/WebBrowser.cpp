@@ -56,8 +56,10 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
     setFocusProxy(m_engine->widget());
     m_message = new PageMessage(this);
     m_message->setCovered(m_engine->widget());
-    if (!sandboxStarts)
+    if (!sandboxStarts) {
+        m_message->setNoNativePage();
         m_message->show(this, sandboxFailureMessage(), {});
+    }
     m_loadErrors = new LoadErrors(
         this, m_message, [this] { Navigate(CurrentAddress()); }, [this] { Stop(); }, clearSiteCookies);
     m_operations = new PageOperations(this);

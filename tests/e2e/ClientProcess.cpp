@@ -55,6 +55,40 @@ bool Client::startWithReadOnly(const QString& folder)
     return m_process.waitForStarted(30000);
 }
 
+bool Client::startWhereTheSandboxCannotStart(SandboxBlock block, const QString& scratch)
+{
+    // The outer namespace allows one user namespace below it, which the
+    // inner one takes: none is left for bubblewrap. Only the namespace's own
+    // root may lower its limit.
+    static const QString noUserNamespaces = QStringLiteral(
+        "echo 1 > /proc/sys/user/max_user_namespaces || exit 97\n"
+        "exec unshare --user --map-user=1000 --map-group=1000 \"$2\"\n");
+    // Every top-level folder of the system bound into a plain folder of a
+    // fresh file system, /tmp first so that the copy it takes holds nothing
+    // bound yet; the root's top-level files stay out.
+    static const QString rootNotAMountPoint = QStringLiteral(
+        "mount -t tmpfs velmora-root \"$1\" && mkdir \"$1/root\" || exit 97\n"
+        "for entry in /tmp /*; do\n"
+        "  name=${entry#/}; [ -e \"$1/root/$name\" ] && continue\n"
+        "  if [ -L \"$entry\" ]; then ln -s \"$(readlink \"$entry\")\" \"$1/root/$name\" || exit 97\n"
+        "  elif [ -d \"$entry\" ]; then mkdir \"$1/root/$name\" && mount --rbind \"$entry\" \"$1/root/$name\" || exit 97\n"
+        "  fi\n"
+        "done\n"
+        "if chroot \"$1/root\" mountpoint -q /; then exit 98; fi\n"
+        "exec chroot \"$1/root\" \"$2\"\n");
+    QDir().mkpath(scratch);
+    QStringList arguments;
+    if (block == SandboxBlock::NoUserNamespaces)
+        arguments = {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("sh"),
+                     QStringLiteral("-c"), noUserNamespaces};
+    else
+        arguments = {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                     QStringLiteral("sh"), QStringLiteral("-c"), rootNotAMountPoint};
+    arguments << QStringLiteral("sh") << scratch << QStringLiteral(VELMORA_FIXTURE_CLIENT);
+    m_process.start(QStringLiteral("unshare"), arguments);
+    return m_process.waitForStarted(30000);
+}
+
 void Client::signal(int signo)
 {
     ::kill(static_cast<pid_t>(m_process.processId()), signo);

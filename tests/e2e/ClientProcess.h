@@ -25,6 +25,19 @@ public:
     // processes) alone, in a mount namespace of its own: even root cannot
     // write there then. It does not start when the mount would not hold.
     bool startWithReadOnly(const QString& folder);
+    // How a system may keep the engine's sandbox (bubblewrap) from starting.
+    enum class SandboxBlock {
+        // The kernel lets the client's user make no user namespace (a limit
+        // or a distribution's confinement); root needs none, so the client
+        // runs as an ordinary user there.
+        NoUserNamespaces,
+        // The client runs in a root folder that is not a mount point, as in
+        // a container or a chroot made without binding the root onto itself.
+        RootNotAMountPoint,
+    };
+    // Starts it where bubblewrap cannot start, in namespaces of its own (made
+    // under `scratch`); it does not start when that place cannot be made.
+    bool startWhereTheSandboxCannotStart(SandboxBlock block, const QString& scratch);
     void signal(int signo);
     qint64 processId() const { return m_process.processId(); }
     // Whether it ended by itself within the limit, normally and with exit code 0.
