@@ -13,6 +13,10 @@ WebKitWebContext* sharedWebContext();
 // The client's browser widget that shows this view, if any.
 QWidget* browserOfView(WebKitWebView* view);
 
+// Starts finding out whether the engine's page sandbox can start here, so
+// that the answer is ready when the first page is made (pageSandboxFailure).
+void startSandboxCheck();
+
 // The script world the client's own scripts run in, apart from the page's.
 inline constexpr const char* kClientWorld = "velmora";
 

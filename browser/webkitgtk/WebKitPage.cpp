@@ -51,6 +51,7 @@ void prepareEngine()
     // software in every page process: drawing the pages straight into shared
     // images costs each of them less memory.
     g_drawInSoftware = sys::xDisplayWithoutDirectRendering();
+    startSandboxCheck();
 }
 
 std::unique_ptr<PageEngine> createPageEngine(PageEvents& events, QWidget* parent)

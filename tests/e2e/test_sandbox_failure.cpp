@@ -43,12 +43,12 @@ QString run(const QString& program, const QStringList& arguments)
 // The launcher's window of this process, where the X server has it.
 std::optional<QPoint> launcherOrigin(qint64 pid)
 {
-    const QString window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"),
-                                                           QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                                           QString::number(pid), QStringLiteral("--name"),
-                                                           QStringLiteral("^Velmora$")})
-                               .section(QLatin1Char('\n'), 0, 0)
-                               .trimmed();
+    const QString window =
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+             QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"), QStringLiteral("^Velmora$")})
+            .section(QLatin1Char('\n'), 0, 0)
+            .trimmed();
     if (window.isEmpty())
         return std::nullopt;
     const QString shell =
