@@ -94,26 +94,35 @@ QSet<qint64> pageProcessesBelow(qint64 pid)
 }
 
 // How much of the page area is the client's message: its dark ground, and
-// its light lines of text in the middle.
+// its light lines of text (the launcher's own "loading" line has the same
+// ground, but one short line).
 struct MessageOnScreen {
     double ground = 0;  // share of the area
     int textPixels = 0;
-    bool shown() const { return ground > 0.8 && textPixels > 400; }
+    int textLines = 0;
+    bool shown() const { return ground > 0.8 && textPixels > 2000 && textLines >= 4; }
 };
 
 MessageOnScreen messageIn(const QImage& screen, const QRect& area)
 {
     MessageOnScreen seen;
     int ground = 0;
+    bool inLine = false;
     const QRect inside = area.intersected(screen.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        bool textInRow = false;
         for (int x = inside.left(); x <= inside.right(); ++x) {
             const QColor c = screen.pixelColor(x, y);
-            if (qAbs(c.red() - 0x0e) <= 6 && qAbs(c.green() - 0x09) <= 6 && qAbs(c.blue() - 0x05) <= 6)
+            if (qAbs(c.red() - 0x0e) <= 6 && qAbs(c.green() - 0x09) <= 6 && qAbs(c.blue() - 0x05) <= 6) {
                 ++ground;
-            else if (qMin(c.red(), qMin(c.green(), c.blue())) >= 0x90)
+            } else if (qMin(c.red(), qMin(c.green(), c.blue())) >= 0x90) {
                 ++seen.textPixels;
+                textInRow = true;
+            }
         }
+        if (textInRow && !inLine)
+            ++seen.textLines;
+        inLine = textInRow;
     }
     seen.ground = inside.isEmpty() ? 0 : double(ground) / (inside.width() * inside.height());
     return seen;
@@ -172,11 +181,11 @@ TEST_P(SandboxFailure, ShowsAPageOnlyWhereTheSandboxStarts)
         MessageOnScreen seen;
         EXPECT_TRUE(waitUntil([&] { return (seen = messageIn(screenshot(shot), area)).shown(); }, 20000))
             << "the page area shows no message (" << seen.ground << " of it dark, " << seen.textPixels
-            << " light pixels); see " << shot.toStdString();
+            << " light pixels in " << seen.textLines << " lines); see " << shot.toStdString();
     } else {
         EXPECT_FALSE(server().waitForRequest(QStringLiteral("/account.html"), 60000).isEmpty());
         EXPECT_TRUE(waitUntil([&] { return !pageProcesses.isEmpty(); }, 60000)) << "no page process started";
-        screenshot(shot);
+        EXPECT_FALSE(messageIn(screenshot(shot), area).shown()) << "see " << shot.toStdString();
         EXPECT_FALSE(client.output().contains(QLatin1String(kSandboxLine))) << client.output().toStdString();
     }
 
