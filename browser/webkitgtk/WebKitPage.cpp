@@ -51,6 +51,14 @@ void prepareEngine()
     // software in every page process: drawing the pages straight into shared
     // images costs each of them less memory.
     g_drawInSoftware = sys::xDisplayWithoutDirectRendering();
+    // The sandbox is part of what players trust: a setting left in the
+    // environment does not take it away from the pages.
+    for (const char* name : {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "WEBKIT_FORCE_SANDBOX"}) {
+        if (g_getenv(name)) {
+            qWarning("velmora: %s ignored: the page sandbox stays on", name);
+            g_unsetenv(name);
+        }
+    }
     startSandboxCheck();
 }
 

@@ -93,6 +93,18 @@ QSet<qint64> pageProcessesBelow(qint64 pid)
     return found;
 }
 
+// Whether a page process below pid runs inside bubblewrap.
+bool sandboxedPageProcessBelow(qint64 pid)
+{
+    const QSet<qint64> found = pageProcessesBelow(pid);
+    for (const qint64 process : found) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(process));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().startsWith("/usr/bin/bwrap"))
+            return true;
+    }
+    return false;
+}
+
 // How much of the page area is the client's message: its dark ground, and
 // its light lines of text (the launcher's own "loading" line has the same
 // ground, but one short line).
@@ -204,6 +216,29 @@ TEST_P(SandboxFailure, ShowsAPageOnlyWhereTheSandboxStarts)
         EXPECT_TRUE(pageProcesses.isEmpty()) << pageProcesses.size() << " page processes ran";
         EXPECT_TRUE(server().requestsUnder(QStringLiteral("/account.html")).isEmpty()) << "a page was loaded";
     }
+}
+
+// Nothing the client is started with turns the sandbox off: the engine's own
+// switches in the environment are dropped, with a word in the log.
+TEST(SandboxSwitches, LeaveThePagesInTheSandbox)
+{
+    QTemporaryDir home;
+    server().clearLog();
+    qputenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1");
+    qputenv("WEBKIT_FORCE_SANDBOX", "0");
+    Client client(home.path());
+    const bool started = client.start();
+    qunsetenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
+    qunsetenv("WEBKIT_FORCE_SANDBOX");
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(server().waitForRequest(QStringLiteral("/account.html"), 60000).isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return sandboxedPageProcessBelow(client.processId()); }, 60000))
+        << "no page process in bubblewrap; the client said:\n"
+        << client.output().toStdString();
+    EXPECT_TRUE(client.output().contains(QLatin1String("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS ignored")))
+        << client.output().toStdString();
+    client.signal(SIGTERM);
+    EXPECT_TRUE(client.endsCleanly()) << client.output().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, SandboxFailure,
