@@ -33,6 +33,11 @@ void WebBrowser::chooseDrawing()
     prepareEngine();
 }
 
+void WebBrowser::chooseWindowScale(int scale)
+{
+    setEngineWindowScale(scale);
+}
+
 void WebBrowser::CloseEngineDialogs()
 {
     closeEngineDialogs();
