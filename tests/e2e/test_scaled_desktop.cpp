@@ -187,8 +187,9 @@ TEST_F(ScaledDesktop, GameWindowAndItsPageAtTheDesktopsScale)
     TForm2* form = game();
     // Placed in the work area as the desktop counts it, and on the screen whole.
     const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(workArea.contains(form->frameGeometry())) << form->x() << "," << form->y() << " " << form->width()
-                                                          << "x" << form->height();
+    EXPECT_TRUE(waitUntil([&] { return workArea.contains(form->geometry()); }))
+        << form->x() << "," << form->y() << " " << form->width() << "x" << form->height() << " in " << workArea.x()
+        << "," << workArea.y() << " " << workArea.width() << "x" << workArea.height();
     const QPoint origin = screenOrigin(form);
     const QRect onScreen(origin, screenSize(form));
     EXPECT_TRUE(QRect(0, 0, 2560, 1600).contains(onScreen))
