@@ -2,6 +2,7 @@
 // drawn at the desktop's scale, each page filling exactly its place at the
 // same scale, and a player's click landing where the player sees it.
 #include "browser/WebBrowser.h"
+#include "cachecleaner/CleanCache.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
 #include "tests/e2e/ClientHarness.h"
@@ -14,6 +15,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +31,7 @@ const QColor kButton(0xe0, 0xe0, 0x20);
 
 double expectedScale()
 {
-    return qEnvironmentVariableIntValue("VELMORA_EXPECTED_SCALE");
+    return qEnvironmentVariable("VELMORA_EXPECTED_SCALE").toDouble();
 }
 
 QString shotPath(const QString& name)
@@ -172,7 +175,7 @@ TEST_F(ScaledDesktop, LauncherAndItsPageAtTheDesktopsScale)
     const double scale = expectedScale();
     // The form keeps its own size; the screen shows it at the scale.
     EXPECT_EQ(launcher()->size(), QSize(1134, 691));
-    EXPECT_TRUE(waitUntil([&] { return screenSize(launcher()) == QSize(1134, 691) * scale; }))
+    EXPECT_TRUE(waitUntil([&] { return screenSize(launcher()) == (QSizeF(1134, 691) * scale).toSize(); }))
         << screenSize(launcher()).width() << "x" << screenSize(launcher()).height();
     expectPageFillsItsPlace(launcher()->WebBrowser1, QStringLiteral("launcher"));
 }
@@ -194,8 +197,37 @@ TEST_F(ScaledDesktop, GameWindowAndItsPageAtTheDesktopsScale)
     const QRect onScreen(origin, screenSize(form));
     EXPECT_TRUE(QRect(0, 0, 2560, 1600).contains(onScreen))
         << onScreen.x() << "," << onScreen.y() << " " << onScreen.width() << "x" << onScreen.height();
-    EXPECT_EQ(onScreen.size(), form->size() * expectedScale());
+    EXPECT_EQ(onScreen.size(), (QSizeF(form->size()) * expectedScale()).toSize());
     expectPageFillsItsPlace(form->WebBrowser1, QStringLiteral("game"));
+}
+
+TEST_F(ScaledDesktop, CacheCleanerAndTextAtTheDesktopsScale)
+{
+    // Text set in points is at the forms' 96 dots per inch: the scale alone
+    // magnifies it, not the desktop's DPI on top of it.
+    EXPECT_DOUBLE_EQ(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96);
+    game()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(game()));
+    const double scale = expectedScale();
+    QSize onScreen;
+    bool ran = false;
+    // The window menu's command shows the dialog modally and returns once it is closed.
+    QTimer::singleShot(0, game(), [&] {
+        ran = true;
+        const QSize expected = (QSizeF(cleaner()->size()) * scale).toSize();
+        waitUntil([&] { return cleaner()->isVisible() && (onScreen = screenSize(cleaner())) == expected; });
+        // For the eye: once the dialog is drawn (its face is light, the screen behind it dark).
+        waitUntil([&] {
+            const QImage shot = screenshot(shotPath(QStringLiteral("cleaner")));
+            const QPoint middle = screenOrigin(cleaner()) + QPoint(onScreen.width() / 2, onScreen.height() / 4);
+            return shot.valid(middle) && qGray(shot.pixel(middle)) > 128;
+        });
+        cleaner()->close();
+    });
+    game()->N3Click(game()->N3);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(onScreen, (QSizeF(cleaner()->size()) * scale).toSize())
+        << onScreen.width() << "x" << onScreen.height() << " for " << cleaner()->width() << "x" << cleaner()->height();
 }
 
 }  // namespace
