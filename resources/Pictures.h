@@ -8,7 +8,8 @@ namespace velmora::pictures {
 
 // Launcher window
 inline constexpr const char* kBackground = ":/launcher/background.png";     // 1115 x 691, palette, binary alpha
-// A picture with "@2x" before its extension is the same drawn at twice the pixels.
+// The background and the logo have a drawing at twice the pixels beside them,
+// "@2x" before the extension.
 inline constexpr const char* kCloseNormal = ":/launcher/close_normal.bmp";  // 36 x 36
 inline constexpr const char* kCloseOver = ":/launcher/close_over.bmp";
 inline constexpr const char* kCloseDown = ":/launcher/close_down.bmp";

@@ -1159,7 +1159,7 @@ void fillTitleTexture(QImage& image, int xOffset)
 {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            image.setPixelColor(x, y, titlePixel(x + xOffset, y));
+            image.setPixelColor(x, y, titlePixel(x / g_pixelScale + xOffset, y / g_pixelScale));
 }
 
 QImage drawTitleTexture()
@@ -1340,10 +1340,11 @@ QImage drawIcon(int size)
 
 QImage drawLogo()
 {
-    QImage image(148, 30, QImage::Format_ARGB32_Premultiplied);
+    QImage image(148 * g_pixelScale, 30 * g_pixelScale, QImage::Format_ARGB32_Premultiplied);
     fillTitleTexture(image, 0);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(g_pixelScale, g_pixelScale);
     p.save();
     p.translate(5, 2);
     drawEmblem(p, 26);
@@ -1415,10 +1416,11 @@ int main(int argc, char** argv)
     bool ok = true;
 
     ok &= save(drawBackground(), out, QStringLiteral("launcher/background.png"), "PNG");
-    // Drawn again at twice the pixels for scaled screens; the window's shape
-    // still comes from the picture above.
+    // The largest pictures drawn again at twice the pixels for scaled screens;
+    // the launcher's shape still comes from its 1x background.
     g_pixelScale = 2;
     ok &= save(drawBackground(), out, QStringLiteral("launcher/background@2x.png"), "PNG");
+    ok &= save(drawLogo(), out, QStringLiteral("game/logo@2x.png"), "PNG");
     g_pixelScale = 1;
 
     const QImage closeNormal = drawLauncherClose(false);
