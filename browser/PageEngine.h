@@ -131,12 +131,12 @@ public:
 std::unique_ptr<PageEngine> createPageEngine(PageEvents& events, QWidget* parent);
 // Readies the engine before the application object exists: how it draws.
 void prepareEngine();
-// The whole window scale the engine draws its pages at, decided with Qt's at
-// start-up; before the first page.
-void setEngineWindowScale(int scale);
 // Takes every window the engine opened over the pages off screen (its file
 // chooser, colour chooser, popups, the print dialog), each cancelled, as the
 // client ends.
 void closeEngineDialogs();
+// The whole window scale the engine draws its pages at, decided with Qt's at
+// start-up; before the first page.
+void setEngineWindowScale(int scale);
 
 }  // namespace velmora
