@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "browser/WebBrowser.h"
+#include "system/DisplayScale.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -35,12 +36,41 @@ void installLanguageAndFonts()
     }
 }
 
+// What this run put into the environment for Qt alone, taken out again once
+// Qt has read it: programs the client starts scale by their own lights.
+QList<QByteArray>& settingsForQt()
+{
+    static QList<QByteArray> names;
+    return names;
+}
+
+void setForQt(const char* name, const QByteArray& value)
+{
+    qputenv(name, value);
+    settingsForQt().append(name);
+}
+
+// The forms are laid out in their own pixels and the whole window is drawn at
+// the desktop's scale, decided here once for Qt and GTK alike: left to
+// themselves the two read different settings and disagree, and the page is
+// drawn at the wrong size in its place.
+void chooseScale()
+{
+    const sys::DisplayScale scale = sys::decideDisplayScale(sys::readScaleSources());
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");  // nothing of Qt's own reading of the screen
+    if (!scale.playerQt && scale.qt != 1)
+        setForQt("QT_SCALE_FACTOR", QByteArray::number(scale.qt));
+    // Text is scaled with the windows, not again by the desktop's DPI.
+    if (scale.qt != 1 && qEnvironmentVariableIsEmpty("QT_FONT_DPI"))
+        setForQt("QT_FONT_DPI", "96");
+    WebBrowser::chooseWindowScale(scale.gtk);
+}
+
 }  // namespace
 
 void prepareEnvironment()
 {
-    // The forms are laid out in unscaled pixels.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    chooseScale();
     // The launcher places and shapes its windows itself, which Wayland does
     // not allow: run through XWayland there.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -51,6 +81,9 @@ void prepareEnvironment()
 
 void prepareApplication()
 {
+    for (const QByteArray& name : std::as_const(settingsForQt()))
+        qunsetenv(name.constData());
+    settingsForQt().clear();
     installLanguageAndFonts();
 }
 

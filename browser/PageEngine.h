@@ -140,5 +140,8 @@ QString pageSandboxFailure();
 // chooser, colour chooser, popups, the print dialog), each cancelled, as the
 // client ends.
 void closeEngineDialogs();
+// The whole window scale the engine draws its pages at, decided with Qt's at
+// start-up; before the first page.
+void setEngineWindowScale(int scale);
 
 }  // namespace velmora

@@ -34,6 +34,11 @@ void WebBrowser::chooseDrawing()
     prepareEngine();
 }
 
+void WebBrowser::chooseWindowScale(int scale)
+{
+    setEngineWindowScale(scale);
+}
+
 void WebBrowser::CloseEngineDialogs()
 {
     closeEngineDialogs();

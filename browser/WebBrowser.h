@@ -39,6 +39,9 @@ public:
     // Readies the engine (how it puts its pages on the screen); call before
     // the application object exists.
     static void chooseDrawing();
+    // The whole scale the pages' windows are drawn at, the one Qt's windows
+    // are drawn at; before the first page.
+    static void chooseWindowScale(int scale);
     // As the client ends: no window of the engine's stays on screen.
     static void CloseEngineDialogs();
 

@@ -147,7 +147,7 @@ void TForm2::CreateComponents()
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, 146, 30);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(QPixmap::fromImage(picture(pictures::kLogo)));
+    Image1->setPixmap(pictures::forScreen(picture(pictures::kLogo), pictures::kLogo, devicePixelRatioF()));
 
     Label1 = new QLabel(Panel4);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -64,7 +64,7 @@ TForm1::TForm1(int channel, QWidget* owner) : QWidget(owner, Qt::Window | Qt::Fr
     std::future<void> pictureTouched = velmora::touchWindowPicture(this);
 
     const LauncherPictures pictures = decoding.get();
-    Image1->setPixmap(QPixmap::fromImage(pictures.background));
+    Image1->setPixmap(velmora::pictures::forScreen(pictures.background, velmora::pictures::kBackground, devicePixelRatioF()));
     createComponents(pictures);
 
     // The build's partner configuration, fixed before the creation handler.

@@ -8,6 +8,8 @@ namespace velmora::pictures {
 
 // Launcher window
 inline constexpr const char* kBackground = ":/launcher/background.png";     // 1115 x 691, palette, binary alpha
+// The background and the logo have a drawing at twice the pixels beside them,
+// "@2x" before the extension.
 inline constexpr const char* kCloseNormal = ":/launcher/close_normal.bmp";  // 36 x 36
 inline constexpr const char* kCloseOver = ":/launcher/close_over.bmp";
 inline constexpr const char* kCloseDown = ":/launcher/close_down.bmp";
@@ -50,6 +52,10 @@ inline constexpr const char* kAppIcon = ":/app/icon.png";  // 256 x 256
 inline constexpr const char* kAppIcon16 = ":/app/icon_16.png";
 inline constexpr const char* kAppIcon32 = ":/app/icon_32.png";
 inline constexpr const char* kAppIcon48 = ":/app/icon_48.png";
+
+// The picture to show on a screen of this scale: its drawing at twice the
+// pixels where the screen is scaled and there is one, else picture itself.
+QPixmap forScreen(const QImage& picture, const char* path, qreal scale);
 
 // The application icon with every drawn size, so small sizes use their own sharper drawing.
 QIcon appIcon();

@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
+
 #include <xcb/xcb.h>
 
 // GLib's and X's headers last: they define words Qt uses.
@@ -75,9 +78,10 @@ public:
         QWidget* top = it.value()->window();
         key->event = static_cast<xcb_window_t>(top->winId());
         key->child = XCB_NONE;
-        const QPoint at = it.value()->mapTo(top, QPoint(0, 0));
-        key->event_x = static_cast<int16_t>(key->event_x + at.x());
-        key->event_y = static_cast<int16_t>(key->event_y + at.y());
+        // X counts in the screen's pixels, Qt's widgets in the forms' own.
+        const QPointF at = QPointF(it.value()->mapTo(top, QPoint(0, 0))) * top->devicePixelRatioF();
+        key->event_x = static_cast<int16_t>(key->event_x + qRound(at.x()));
+        key->event_y = static_cast<int16_t>(key->event_y + qRound(at.y()));
         return false;
     }
 
@@ -152,7 +156,15 @@ int xErrorWritten(Display* display, XErrorEvent* error)
     return 0;
 }
 
+// GTK's window scale: the one decided for both toolkits at start-up.
+int g_windowScale = 1;
+
 }  // namespace
+
+void setGtkWindowScale(int scale)
+{
+    g_windowScale = std::max(1, scale);
+}
 
 bool initGtk()
 {
@@ -163,9 +175,20 @@ bool initGtk()
     // on a Wayland session, as Qt does).
     gdk_set_allowed_backends("x11");
     opened = gtk_init_check(nullptr, nullptr) ? 1 : 0;
-    if (opened == 1)
-        XSetErrorHandler(xErrorWritten);
-    return opened == 1;
+    if (opened != 1)
+        return false;
+    XSetErrorHandler(xErrorWritten);
+    // The scale is the window scale alone: the desktop's Xft/DPI, which
+    // carries it too, would scale the page's text a second time. A player's
+    // own GDK_SCALE is the scale decided, so this keeps it.
+    gdk_x11_display_set_window_scale(gdk_display_get_default(), g_windowScale);
+    const QByteArray textScale = qgetenv("GDK_DPI_SCALE");
+    bool given = false;
+    double text = textScale.toDouble(&given);
+    if (!given || text <= 0)
+        text = 1;
+    g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", static_cast<gint>(96 * 1024 * text), nullptr);
+    return true;
 }
 
 void keepAboveWindow(GtkWidget* gtkWindow, QWidget* qtWindow)
@@ -176,7 +199,11 @@ void keepAboveWindow(GtkWidget* gtkWindow, QWidget* qtWindow)
         return;
     GtkRequisition size;
     gtk_widget_get_preferred_size(gtkWindow, nullptr, &size);
-    const QRect over = qtWindow->frameGeometry();
+    // Qt's frame in screen pixels, then in GTK's.
+    const double toGtk = qtWindow->devicePixelRatioF() / gtk_widget_get_scale_factor(gtkWindow);
+    const QRectF frame = qtWindow->frameGeometry();
+    const QRect over(qRound(frame.x() * toGtk), qRound(frame.y() * toGtk), qRound(frame.width() * toGtk),
+                     qRound(frame.height() * toGtk));
     gtk_window_move(GTK_WINDOW(gtkWindow), over.x() + (over.width() - size.width) / 2,
                     over.y() + (over.height() - size.height) / 2);
     Display* display = gdkDisplay();
@@ -366,10 +393,20 @@ void GtkEmbed::updateClip()
     // Nothing shown (a panel not laid out yet): the whole, as without parents.
     if (shown.isEmpty())
         shown = rect();
+    // Qt sizes the plug's X window in screen pixels (its own pixels times
+    // its scale); GTK counts that over its window scale.
     m_container->setGeometry(shown);
-    gtk_widget_set_size_request(m_child, width(), height());
-    gtk_layout_set_size(GTK_LAYOUT(m_layout), static_cast<guint>(width()), static_cast<guint>(height()));
-    gtk_layout_move(GTK_LAYOUT(m_layout), m_child, -shown.x(), -shown.y());
+    const double toGtk = gtkPixelsPerQtPixel();
+    const auto gtkUnits = [toGtk](int qtPixels) { return static_cast<int>(std::lround(qtPixels * toGtk)); };
+    gtk_widget_set_size_request(m_child, gtkUnits(width()), gtkUnits(height()));
+    gtk_layout_set_size(GTK_LAYOUT(m_layout), static_cast<guint>(gtkUnits(width())),
+                        static_cast<guint>(gtkUnits(height())));
+    gtk_layout_move(GTK_LAYOUT(m_layout), m_child, -gtkUnits(shown.x()), -gtkUnits(shown.y()));
+}
+
+double GtkEmbed::gtkPixelsPerQtPixel() const
+{
+    return devicePixelRatioF() / std::max(1, gtk_widget_get_scale_factor(m_plug));
 }
 
 bool GtkEmbed::eventFilter(QObject* watched, QEvent* event)

@@ -14,6 +14,10 @@ namespace velmora {
 // Call before the first GtkEmbed.
 bool initGtk();
 
+// The window scale GTK draws at, decided for both toolkits at start-up; set
+// before initGtk.
+void setGtkWindowScale(int scale);
+
 // Shows a GTK window of the page's (a dialog) over the Qt window it belongs
 // to: centred on it and kept above it by the window manager (X11's
 // transient-for, which may name a window of another toolkit).
@@ -54,6 +58,9 @@ public:
     bool hookTakesMenu();
     // The plug's X window (tests find the page's place on the screen by it).
     unsigned long plugWindow() const { return m_plugWindow; }
+    // How many of GTK's pixels one of this widget's is: 1 where both
+    // toolkits scale alike, else the page's zoom makes up the difference.
+    double gtkPixelsPerQtPixel() const;
     // Whether GTK's side believes it has the focus now.
     bool childHasFocus() const { return m_focused; }
 

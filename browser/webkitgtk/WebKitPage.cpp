@@ -13,6 +13,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cmath>
 #include <memory>
 
 namespace velmora {
@@ -62,6 +63,11 @@ void prepareEngine()
     startSandboxCheck();
 }
 
+void setEngineWindowScale(int scale)
+{
+    setGtkWindowScale(scale);
+}
+
 std::unique_ptr<PageEngine> createPageEngine(PageEvents& events, QWidget* parent)
 {
     return std::make_unique<WebKitPage>(events, parent);
@@ -106,6 +112,10 @@ WebKitPage::WebKitPage(PageEvents& events, QWidget* parent) : events(events)
                           {"key-press-event", G_CALLBACK(playerInput)},
                           {"touch-event", G_CALLBACK(playerInput)}});
     m_embed = new GtkEmbed(GTK_WIDGET(view), parent);
+    // A page's pixel is one of the form's, whatever GTK's whole window
+    // scale (a player's fractional QT_SCALE_FACTOR).
+    if (const double zoom = m_embed->gtkPixelsPerQtPixel(); std::abs(zoom - 1) > 0.001)
+        webkit_web_view_set_zoom_level(view, zoom);
 }
 
 WebKitPage::~WebKitPage()

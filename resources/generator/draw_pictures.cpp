@@ -176,8 +176,13 @@ void blur(QImage& image, int radius)
 }
 
 // Draws a soft glow of the given shape under whatever is painted next.
+// Screen pixels per picture pixel: 2 for the pictures drawn for scaled screens.
+int g_pixelScale = 1;
+
 void drawGlow(QPainter& p, const QPainterPath& shape, const QColor& color, int radius, double spread)
 {
+    radius *= g_pixelScale;
+    spread *= g_pixelScale;
     const QTransform t = p.worldTransform();
     const QRectF area = t.map(shape).boundingRect().adjusted(-3 * radius - spread, -3 * radius - spread,
                                                              3 * radius + spread, 3 * radius + spread);
@@ -189,7 +194,7 @@ void drawGlow(QPainter& p, const QPainterPath& shape, const QColor& color, int r
         lp.setRenderHint(QPainter::Antialiasing);
         lp.translate(-box.topLeft());
         lp.setTransform(t, true);
-        lp.setPen(QPen(color, spread, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        lp.setPen(QPen(color, spread / g_pixelScale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         lp.setBrush(color);
         lp.drawPath(shape);
     }
@@ -560,7 +565,7 @@ void paintGround(QImage& canvas)
     {
         QPainter p(&canvas);
         p.setRenderHint(QPainter::Antialiasing);
-        p.scale(double(kBackgroundWidth) / kWindowWidth, 1.0);
+        p.scale(g_pixelScale * double(kBackgroundWidth) / kWindowWidth, g_pixelScale);
         QRadialGradient g(QPointF(707, 360), 640);
         g.setColorAt(0.0, QColor(0x3a, 0x25, 0x14));
         g.setColorAt(0.55, QColor(0x26, 0x17, 0x0c));
@@ -575,7 +580,7 @@ void paintGround(QImage& canvas)
     for (int y = 0; y < canvas.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(canvas.scanLine(y));
         for (int x = 0; x < canvas.width(); ++x) {
-            const double n = fractalNoise(x / 90.0, y / 90.0, 7) - 0.5;
+            const double n = fractalNoise(x / (90.0 * g_pixelScale), y / (90.0 * g_pixelScale), 7) - 0.5;
             const double grain = unitHash(x, y, 99) - 0.5;
             const double f = 1.0 + n * 0.55 + grain * 0.06;
             const QRgb c = row[x];
@@ -905,14 +910,15 @@ void paintBodyBorder(QPainter& p, const QPainterPath& outline)
 
 QImage drawBackground()
 {
-    QImage canvas(kBackgroundWidth, kBackgroundHeight, QImage::Format_ARGB32_Premultiplied);
+    const int s = g_pixelScale;
+    QImage canvas(kBackgroundWidth * s, kBackgroundHeight * s, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::black);
     paintGround(canvas);
     {
         QPainter p(&canvas);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
-        p.scale(double(kBackgroundWidth) / kWindowWidth, 1.0);
+        p.scale(s * double(kBackgroundWidth) / kWindowWidth, s);
 
         const QPainterPath outline = bodyOutline();
         paintHeader(p);
@@ -931,12 +937,12 @@ QImage drawBackground()
         drawGem(p, QPointF(707, 663), 7);
         paintBanner(p);
     }
-    QImage mask(kBackgroundWidth, kBackgroundHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage mask(kBackgroundWidth * s, kBackgroundHeight * s, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
     {
         QPainter m(&mask);
         m.setRenderHint(QPainter::Antialiasing);
-        m.scale(double(kBackgroundWidth) / kWindowWidth, 1.0);
+        m.scale(s * double(kBackgroundWidth) / kWindowWidth, s);
         m.fillPath(launcherShape(), Qt::black);
     }
     return toPalette(canvas.convertToFormat(QImage::Format_RGB32), mask);
@@ -1153,7 +1159,7 @@ void fillTitleTexture(QImage& image, int xOffset)
 {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            image.setPixelColor(x, y, titlePixel(x + xOffset, y));
+            image.setPixelColor(x, y, titlePixel(x / g_pixelScale + xOffset, y / g_pixelScale));
 }
 
 QImage drawTitleTexture()
@@ -1334,10 +1340,11 @@ QImage drawIcon(int size)
 
 QImage drawLogo()
 {
-    QImage image(148, 30, QImage::Format_ARGB32_Premultiplied);
+    QImage image(148 * g_pixelScale, 30 * g_pixelScale, QImage::Format_ARGB32_Premultiplied);
     fillTitleTexture(image, 0);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(g_pixelScale, g_pixelScale);
     p.save();
     p.translate(5, 2);
     drawEmblem(p, 26);
@@ -1409,6 +1416,12 @@ int main(int argc, char** argv)
     bool ok = true;
 
     ok &= save(drawBackground(), out, QStringLiteral("launcher/background.png"), "PNG");
+    // The largest pictures drawn again at twice the pixels for scaled screens;
+    // the launcher's shape still comes from its 1x background.
+    g_pixelScale = 2;
+    ok &= save(drawBackground(), out, QStringLiteral("launcher/background@2x.png"), "PNG");
+    ok &= save(drawLogo(), out, QStringLiteral("game/logo@2x.png"), "PNG");
+    g_pixelScale = 1;
 
     const QImage closeNormal = drawLauncherClose(false);
     ok &= save(closeNormal, out, QStringLiteral("launcher/close_normal.bmp"), "BMP");

@@ -1,4 +1,5 @@
 #include "system/DisplayProbe.h"
+#include "system/DisplayScale.h"
 
 namespace velmora::sys {
 
@@ -11,6 +12,12 @@ bool displayRendersDirectly()
 bool xDisplayWithoutDirectRendering()
 {
     return false;
+}
+
+// Windows scales the forms' windows itself: there is nothing to agree on.
+ScaleSources readScaleSources()
+{
+    return {};
 }
 
 }  // namespace velmora::sys

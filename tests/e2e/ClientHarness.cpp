@@ -259,10 +259,15 @@ QPoint screenOrigin(QWidget* window)
     return found.x() != INT_MIN && found.y() != INT_MIN ? found : origin;
 }
 
+QPoint inScreenPixels(const QWidget* window, QPoint point)
+{
+    return (QPointF(point) * window->devicePixelRatioF()).toPoint();
+}
+
 void clickWidget(QWidget* widget)
 {
     QWidget* window = widget->window();
-    const QPoint at = screenOrigin(window) + widget->mapTo(window, widget->rect().center());
+    const QPoint at = screenOrigin(window) + inScreenPixels(window, widget->mapTo(window, widget->rect().center()));
     // From the corner: a move to where the pointer already is waits long.
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("0"), QStringLiteral("0"),
@@ -317,9 +322,11 @@ void clickInPage(WebBrowser* browser, QPoint at, Qt::MouseButton button, int cli
     // The page is GTK's: only a press through the X server reaches it, at the
     // window's place as the X server has it.
     QWidget* window = browser->window();
-    QPoint global = screenOrigin(window) + browser->pageWidget()->mapTo(window, at);
+    QPoint global = screenOrigin(window) + inScreenPixels(window, browser->pageWidget()->mapTo(window, at));
     // The window manager keeps the screen's outermost pixels for itself.
-    const QRect screen = browser->screen()->geometry().adjusted(8, 8, -8, -8);
+    const QRect screen = QRect(inScreenPixels(window, browser->screen()->geometry().topLeft()),
+                               inScreenPixels(window, browser->screen()->geometry().bottomRight()))
+                             .adjusted(8, 8, -8, -8);
     global.setX(qBound(screen.left(), global.x(), screen.right()));
     global.setY(qBound(screen.top(), global.y(), screen.bottom()));
     const int number = button == Qt::RightButton ? 3 : button == Qt::MiddleButton ? 2 : 1;

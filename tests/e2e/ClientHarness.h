@@ -75,6 +75,10 @@ void poll(QObject* context, std::function<bool()> f);
 // elsewhere than where Qt last heard).
 QPoint screenOrigin(QWidget* window);
 
+// A point of a window's (its own pixels) in the X server's pixels, which are
+// more on a scaled screen.
+QPoint inScreenPixels(const QWidget* window, QPoint point);
+
 // A real click in the middle of a widget of the client's, through the X server.
 void clickWidget(QWidget* widget);
 
