@@ -3,10 +3,23 @@
 
 #include "browser/WebBrowser.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindow>
 
 using namespace velmora;
+
+namespace {
+
+// How long the window system has to minimise the window before the window
+// counts it as refused. A window manager that minimises answers within a
+// few frames; one that ignores the request never answers.
+constexpr int kMinimizeAnswerMs = 1500;
+constexpr int kTitleNoticeMs = 8000;
+
+}  // namespace
 
 void TForm2::InstallHook()
 {
@@ -71,12 +84,76 @@ void TForm2::HideToTray()
     } else {
         // Hidden without a tray icon there would be no way back.
         TrayIcon1->setVisible(false);
-        showMinimized();
+        Minimize(QStringLiteral("这个桌面既没有系统托盘，也不能最小化窗口：游戏窗口保持原样。"));
     }
+}
+
+void TForm2::Minimize(const QString& refusal)
+{
+    if (isMinimized() || m_minimizeAsked)
+        return;
+    QWindow* window = windowHandle();
+    if (!window)
+        return;
+    // Asked of the widget, Qt counts the window as minimised at once and
+    // hides its children, the page's plug among them (X unmaps it), even
+    // where nothing on the desktop minimises the window: the page turns
+    // black in a window that stays. Asked of the native window alone, the
+    // widget follows what the window system reports (WM_STATE and
+    // _NET_WM_STATE_HIDDEN), and a refusal leaves the page drawing.
+    m_minimizeAsked = true;
+    window->setWindowStates(window->windowStates() | Qt::WindowMinimized);
+    QPointer<TForm2> self(this);
+    QTimer::singleShot(kMinimizeAnswerMs, this, [self, refusal] {
+        if (!self)
+            return;
+        self->m_minimizeAsked = false;
+        if (self->isMinimized() || !self->isVisible())
+            return;
+        // Qt's own idea of the window goes back to what the desktop shows.
+        if (QWindow* w = self->windowHandle())
+            w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
+        qInfo("velmora: the desktop did not minimise the game window; it stays as it is");
+        self->ShowTitleNotice(refusal);
+    });
+}
+
+void TForm2::ShowTitleNotice(const QString& text)
+{
+    // In the title bar, beside the logo block: the title bar is the window's
+    // own, while the page's plug is an X window that Qt's widgets over the
+    // page do not always stack above.
+    if (!m_titleNotice) {
+        m_titleNotice = new QLabel(Panel1);
+        m_titleNotice->setObjectName(QStringLiteral("TitleNotice"));
+        m_titleNotice->setTextFormat(Qt::PlainText);
+        m_titleNotice->setStyleSheet(QStringLiteral(
+            "QLabel { background: rgba(0, 0, 0, 120); color: #FFFFE1; padding: 0 8px; border-radius: 3px; }"));
+        m_titleNoticeTimer = new QTimer(m_titleNotice);
+        m_titleNoticeTimer->setSingleShot(true);
+        connect(m_titleNoticeTimer, &QTimer::timeout, m_titleNotice, &QWidget::hide);
+    }
+    m_titleNotice->setText(text);
+    PlaceTitleNotice();
+    m_titleNotice->show();
+    m_titleNotice->raise();
+    m_titleNoticeTimer->start(kTitleNoticeMs);
+}
+
+void TForm2::PlaceTitleNotice()
+{
+    if (!m_titleNotice)
+        return;
+    const int left = Panel4->geometry().right() + 1 + 8;
+    const int room = qMax(0, Panel3->x() - 8 - left);
+    const int height = 22;
+    m_titleNotice->setGeometry(left, (Panel1->height() - height) / 2, qMin(m_titleNotice->sizeHint().width(), room),
+                               height);
 }
 
 void TForm2::ShowFromTray()
 {
+    m_minimizeAsked = false;
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();

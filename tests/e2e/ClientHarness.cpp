@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QProcess>
@@ -257,6 +258,17 @@ QPoint screenOrigin(QWidget* window)
             found.setY(line.mid(2).toInt());
     }
     return found.x() != INT_MIN && found.y() != INT_MIN ? found : origin;
+}
+
+QPoint launcherSurfacePoint(int x0, int y0, int dx, int dy)
+{
+    for (int x = x0, y = y0; x >= 0 && y >= 0 && x < launcher()->width() && y < launcher()->height();
+         x += dx, y += dy) {
+        const QPoint p(x, y);
+        if (launcher()->mask().contains(p) && launcher()->childAt(p) == launcher()->Image1)
+            return p;
+    }
+    return {-1, -1};
 }
 
 void clickWidget(QWidget* widget)

@@ -75,6 +75,11 @@ void poll(QObject* context, std::function<bool()> f);
 // elsewhere than where Qt last heard).
 QPoint screenOrigin(QWidget* window);
 
+// A point of the launcher's own surface (the background, inside its shape,
+// over no panel), searched from x0, y0 along a row or a column; -1, -1 when
+// there is none.
+QPoint launcherSurfacePoint(int x0, int y0, int dx, int dy);
+
 // A real click in the middle of a widget of the client's, through the X server.
 void clickWidget(QWidget* widget);
 

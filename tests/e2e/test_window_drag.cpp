@@ -139,19 +139,6 @@ protected:
     }
 };
 
-// A point of the launcher's own surface (the background, inside its shape,
-// over no panel), searched along a row or a column.
-QPoint launcherSurfacePoint(int x0, int y0, int dx, int dy)
-{
-    for (int x = x0, y = y0; x >= 0 && y >= 0 && x < launcher()->width() && y < launcher()->height();
-         x += dx, y += dy) {
-        const QPoint p(x, y);
-        if (launcher()->mask().contains(p) && launcher()->childAt(p) == launcher()->Image1)
-            return p;
-    }
-    return {-1, -1};
-}
-
 // ---------------------------------------------------------- without a window manager
 
 class WithoutWindowManager : public ::testing::Test {
