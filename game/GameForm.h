@@ -173,6 +173,7 @@ private:
     void LayoutPanels();
     void ReadWorkArea(QScreen* screen);
     void PlaceTitleNotice();
+    void AskToMinimize(const QString& refusal, int attempt);
     void renewGamePage();
     void giveBackFreedMemory();
     void ApplyLoadOptions(int channel, const QString& url);
@@ -194,6 +195,7 @@ private:
     bool m_ending = false;  // our own close on the way out
     bool m_minimizedForTray = false;
     bool m_minimizeAsked = false;   // the window system has yet to answer a minimise request
+    int m_minimizeRequest = 0;      // which request that is
     bool m_trimScheduled = false;   // freed memory goes back to the system shortly
     bool m_pageFullScreen = false;  // the page has the whole screen
     QRect m_beforeFullScreen;

@@ -16,7 +16,8 @@ namespace {
 // How long the window system has to minimise the window before the window
 // counts it as refused. A window manager that minimises answers within a
 // few frames; one that ignores the request never answers.
-constexpr int kMinimizeAnswerMs = 1500;
+constexpr int kMinimizeAnswerMs = 1000;
+constexpr int kMinimizeAttempts = 2;
 constexpr int kTitleNoticeMs = 8000;
 
 }  // namespace
@@ -92,24 +93,43 @@ void TForm2::Minimize(const QString& refusal)
 {
     if (isMinimized() || m_minimizeAsked)
         return;
+    m_minimizeAsked = true;
+    ++m_minimizeRequest;
+    AskToMinimize(refusal, 1);
+}
+
+void TForm2::AskToMinimize(const QString& refusal, int attempt)
+{
     QWindow* window = windowHandle();
-    if (!window)
+    if (!window) {
+        m_minimizeAsked = false;
         return;
+    }
     // Asked of the widget, Qt counts the window as minimised at once and
     // hides its children, the page's plug among them (X unmaps it), even
     // where nothing on the desktop minimises the window: the page turns
     // black in a window that stays. Asked of the native window alone, the
     // widget follows what the window system reports (WM_STATE and
     // _NET_WM_STATE_HIDDEN), and a refusal leaves the page drawing.
-    m_minimizeAsked = true;
     window->setWindowStates(window->windowStates() | Qt::WindowMinimized);
     QPointer<TForm2> self(this);
-    QTimer::singleShot(kMinimizeAnswerMs, this, [self, refusal] {
-        if (!self)
+    const int request = m_minimizeRequest;
+    QTimer::singleShot(kMinimizeAnswerMs, this, [self, refusal, attempt, request] {
+        // Shown again meanwhile, or asked anew: this answer is no longer awaited.
+        if (!self || !self->m_minimizeAsked || self->m_minimizeRequest != request)
             return;
+        if (self->isMinimized() || !self->isVisible()) {
+            self->m_minimizeAsked = false;
+            return;
+        }
+        // The window manager's answer to what came just before (a restore,
+        // an activation) can overtake the request and undo it: asked once
+        // more before it counts as refused.
+        if (attempt < kMinimizeAttempts) {
+            self->AskToMinimize(refusal, attempt + 1);
+            return;
+        }
         self->m_minimizeAsked = false;
-        if (self->isMinimized() || !self->isVisible())
-            return;
         // Qt's own idea of the window goes back to what the desktop shows.
         if (QWindow* w = self->windowHandle())
             w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
