@@ -181,15 +181,25 @@ TEST_F(DesktopWithoutTrayOrMinimising, F9LeavesTheWindowAndItsPageAsTheyAreAndSa
 
 // --------------------------------------------------------------- two screens
 
+// As tests/launch --two-screens makes them.
+const QRect kLeft{0, 0, 1600, 1000};
+const QRect kRight{1600, 50, 1600, 900};
+// The restored game window there: 80 % of the right screen, centred on it.
+const QRect kRestoredRight(kRight.x() + 160, kRight.y() + 90, 1280, 720);
+
 class TwoScreens : public ::testing::Test {
 protected:
-    // As tests/launch --two-screens makes them.
-    const QRect left{0, 0, 1600, 1000};
-    const QRect right{1600, 50, 1600, 900};
+    const QRect left = kLeft;
+    const QRect right = kRight;
+
+    virtual bool underWindowManager() const { return false; }
 
     void SetUp() override
     {
-        ASSERT_FALSE(windowManagerRunning()) << "this suite needs a display without a window manager";
+        if (underWindowManager())
+            ASSERT_TRUE(waitUntil(windowManagerRunning, 60000)) << "this suite needs a window manager";
+        else
+            ASSERT_FALSE(windowManagerRunning()) << "this suite needs a display without a window manager";
         QList<QRect> screens;
         for (const QScreen* s : QGuiApplication::screens())
             screens.append(s->geometry());
@@ -197,7 +207,10 @@ protected:
         ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), left);
         ASSERT_TRUE(startClientOnLoginPage(73));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(launcher()));
-        ASSERT_TRUE(waitUntil([] { return xGeometry(launcher()) == launcher()->geometry(); }));
+        ASSERT_TRUE(waitUntil([] {
+            return xGeometry(launcher()) == launcher()->geometry() && viewable(launcher()) &&
+                   launcher()->mapToGlobal(QPoint(0, 0)) == xGeometry(launcher()).topLeft();
+        }));
     }
     void TearDown() override
     {
@@ -206,30 +219,49 @@ protected:
     }
 
     // A real drag of the launcher by its skin, as a player makes it: press,
-    // the pointer on in steps, release.
-    static void dragLauncher(QPoint offset)
+    // the pointer on in steps, release. Without a window manager the launcher
+    // moves itself; under one, the window manager moves it.
+    void dragLauncher(QPoint offset) const
     {
         const QPoint skin = launcherSurfacePoint(20, 400, 1, 0);
         ASSERT_GE(skin.x(), 0) << "no bare background point";
         const QPoint from = screenOrigin(launcher()) + skin;
-        const QRect want = xGeometry(launcher()).translated(offset);
+        const QRect before = xGeometry(launcher());
+        const QRect want = before.translated(offset);
         ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())}));
+        ASSERT_TRUE(waitUntil([] { return launcher()->Image1->underMouse(); }));
         ASSERT_TRUE(xdotool({"mousedown", "1"}));
         const int steps = 10;
+        bool taken = !underWindowManager();
         for (int i = 1; i <= steps; ++i) {
             const QPoint p = from + offset * i / steps;
             ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())}));
-            // The launcher moves itself here: each step waits for it.
-            const QRect step = want.translated(offset * i / steps - offset);
-            ASSERT_TRUE(waitUntil([&] { return xGeometry(launcher()) == step; }))
-                << text(xGeometry(launcher())).toStdString() << ", wanted " << text(step).toStdString();
+            if (!underWindowManager()) {
+                const QRect step = want.translated(offset * i / steps - offset);
+                ASSERT_TRUE(waitUntil([&] { return xGeometry(launcher()) == step; }))
+                    << text(xGeometry(launcher())).toStdString() << ", wanted " << text(step).toStdString();
+            } else if (!taken) {
+                // The window manager takes the drag a moment after the press.
+                taken = waitUntil([&] { return xGeometry(launcher()) != before; }, 5000);
+            }
         }
         ASSERT_TRUE(xdotool({"mouseup", "1"}));
-        ASSERT_TRUE(waitUntil([&] { return xGeometry(launcher()) == want && launcher()->geometry() == want; }));
+        // The window manager moves the window from where it took the drag
+        // over, a step or so after the press.
+        const QRect near = underWindowManager() ? want.adjusted(-2 * offset.x() / steps, -2 * offset.y() / steps,
+                                                                2 * offset.x() / steps, 2 * offset.y() / steps)
+                                                : want;
+        ASSERT_TRUE(waitUntil([&] {
+            const QRect now = xGeometry(launcher());
+            return now.size() == want.size() && (now == want || (underWindowManager() && near.contains(now)));
+        })) << text(xGeometry(launcher())).toStdString()
+            << ", wanted " << text(want).toStdString();
     }
+
+    void opensOnTheScreenTheLauncherWasDraggedTo() const;
 };
 
-TEST_F(TwoScreens, TheGameWindowOpensOnTheScreenTheLauncherWasDraggedTo)
+void TwoScreens::opensOnTheScreenTheLauncherWasDraggedTo() const
 {
     // From the middle of the left screen to the middle of the right one.
     const QPoint offset = right.center() - xGeometry(launcher()).center();
@@ -238,13 +270,16 @@ TEST_F(TwoScreens, TheGameWindowOpensOnTheScreenTheLauncherWasDraggedTo)
 
     ASSERT_NO_FATAL_FAILURE(handOff(QStringLiteral("game")));
     // Restored: 80 % of the right screen's work area, centred on it.
-    const QRect restored(right.x() + 160, right.y() + 90, 1280, 720);
-    EXPECT_TRUE(waitUntil([&] { return xGeometry(game()) == restored; }))
-        << text(xGeometry(game())).toStdString() << ", wanted " << text(restored).toStdString();
-    EXPECT_EQ(game()->screen()->geometry(), right);
+    EXPECT_TRUE(waitUntil([&] { return xGeometry(game()) == kRestoredRight; }))
+        << text(xGeometry(game())).toStdString() << ", wanted " << text(kRestoredRight).toStdString();
+    // Qt knows where it is (under a window manager Qt's screen of the window
+    // can lag: the window manager's frame stands at 0, 0 for a moment).
+    EXPECT_TRUE(waitUntil([&] { return game()->geometry() == kRestoredRight; }))
+        << text(game()->geometry()).toStdString();
     EXPECT_EQ(QSize(game()->WorkAreaWidth, game()->WorkAreaHeight), right.size());
     ASSERT_TRUE(waitUntil([] { return showsGamePage(screenShot()); })) << "the game page was never drawn";
-    save(screenShot(), QStringLiteral("two-screens-restored.png"));
+    save(screenShot(), QStringLiteral("two-screens-restored%1.png")
+                           .arg(underWindowManager() ? QStringLiteral("-openbox") : QString()));
 
     // Filling (the maximise button, as the player clicks it) covers the right
     // screen's whole work area; restoring centres it there again.
@@ -252,7 +287,13 @@ TEST_F(TwoScreens, TheGameWindowOpensOnTheScreenTheLauncherWasDraggedTo)
     EXPECT_TRUE(waitUntil([&] { return xGeometry(game()) == right; })) << text(xGeometry(game())).toStdString();
     EXPECT_TRUE(game()->FillsWorkArea);
     clickWidget(game()->GraphicControl15);
-    EXPECT_TRUE(waitUntil([&] { return xGeometry(game()) == restored; })) << text(xGeometry(game())).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return xGeometry(game()) == kRestoredRight; }))
+        << text(xGeometry(game())).toStdString();
+}
+
+TEST_F(TwoScreens, TheGameWindowOpensOnTheScreenTheLauncherWasDraggedTo)
+{
+    opensOnTheScreenTheLauncherWasDraggedTo();
 }
 
 TEST_F(TwoScreens, TheGameWindowStaysOnThePrimaryScreenWhenTheLauncherIsThere)
@@ -263,7 +304,19 @@ TEST_F(TwoScreens, TheGameWindowStaysOnThePrimaryScreenWhenTheLauncherIsThere)
     // The game address asks for the whole work area.
     ASSERT_NO_FATAL_FAILURE(handOff(QStringLiteral("game?windowsize=max")));
     EXPECT_TRUE(waitUntil([&] { return xGeometry(game()) == left; })) << text(xGeometry(game())).toStdString();
-    EXPECT_EQ(game()->screen()->geometry(), left);
+    EXPECT_EQ(game()->geometry(), left);
+}
+
+// The same under the test desktop's window manager, which takes the drag and
+// places the windows it manages.
+class TwoScreensUnderWindowManager : public TwoScreens {
+protected:
+    bool underWindowManager() const override { return true; }
+};
+
+TEST_F(TwoScreensUnderWindowManager, TheGameWindowOpensOnTheScreenTheLauncherWasDraggedTo)
+{
+    opensOnTheScreenTheLauncherWasDraggedTo();
 }
 
 }  // namespace
