@@ -7,9 +7,8 @@
 #include "launcher/EnterForm.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace velmora {
 

@@ -415,8 +415,7 @@ void TForm2::GraphicControl12Click(QObject* Sender)
 void TForm2::GraphicControl13Click(QObject* Sender)
 {
     // Minimised to the taskbar button; the window mode stays.
-    Minimize(TrayAvailable() ? QStringLiteral("这个桌面不能最小化窗口，可按 F9 把游戏窗口隐藏到托盘。")
-                             : QStringLiteral("这个桌面既没有系统托盘，也不能最小化窗口：游戏窗口保持原样。"));
+    Minimize();
 }
 
 void TForm2::GraphicControl15Click(QObject* Sender)

@@ -140,8 +140,8 @@ public:
     void ShowFromTray();
     // Asks the window system to minimise the window; where it does not
     // within a moment, the window stays as it is, its page drawn, and says so
-    // in a short notice (`refusal`).
-    void Minimize(const QString& refusal);
+    // in a short notice in the title bar.
+    void Minimize();
     // A short line in the title bar that goes away by itself.
     void ShowTitleNotice(const QString& text);
     // Whether the window is away in the tray (or minimised in its stead).

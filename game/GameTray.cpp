@@ -85,14 +85,18 @@ void TForm2::HideToTray()
     } else {
         // Hidden without a tray icon there would be no way back.
         TrayIcon1->setVisible(false);
-        Minimize(QStringLiteral("这个桌面既没有系统托盘，也不能最小化窗口：游戏窗口保持原样。"));
+        Minimize();
     }
 }
 
-void TForm2::Minimize(const QString& refusal)
+void TForm2::Minimize()
 {
     if (isMinimized() || m_minimizeAsked)
         return;
+    // What the player can do instead, should nothing minimise the window.
+    const QString refusal = TrayAvailable()
+                                ? QStringLiteral("这个桌面不能最小化窗口，可按 F9 把游戏窗口隐藏到托盘。")
+                                : QStringLiteral("这个桌面既没有系统托盘，也不能最小化窗口：游戏窗口保持原样。");
     m_minimizeAsked = true;
     ++m_minimizeRequest;
     AskToMinimize(refusal, 1);

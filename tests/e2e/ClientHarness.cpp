@@ -260,6 +260,21 @@ QPoint screenOrigin(QWidget* window)
     return found.x() != INT_MIN && found.y() != INT_MIN ? found : origin;
 }
 
+QString commandOutput(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool windowManagerRunning()
+{
+    return commandOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+        .contains(QLatin1String("window id"));
+}
+
 QPoint launcherSurfacePoint(int x0, int y0, int dx, int dy)
 {
     for (int x = x0, y = y0; x >= 0 && y >= 0 && x < launcher()->width() && y < launcher()->height();

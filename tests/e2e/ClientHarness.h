@@ -75,6 +75,11 @@ void poll(QObject* context, std::function<bool()> f);
 // elsewhere than where Qt last heard).
 QPoint screenOrigin(QWidget* window);
 
+// What a command printed; empty when it failed.
+QString commandOutput(const QString& program, const QStringList& args);
+// Whether a window manager runs on the display (it names its check window on the root).
+bool windowManagerRunning();
+
 // A point of the launcher's own surface (the background, inside its shape,
 // over no panel), searched from x0, y0 along a row or a column; -1, -1 when
 // there is none.

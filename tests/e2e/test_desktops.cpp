@@ -29,25 +29,9 @@ namespace {
 
 const QColor kGamePage(0x11, 0x22, 0x33);  // game.html's background
 
-// What a command printed; empty when it failed.
-QString output(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 bool xdotool(const QStringList& args)
 {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
-}
-
-bool windowManagerRunning()
-{
-    return output(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-        .contains(QLatin1String("window id"));
 }
 
 QString text(const QRect& r)
@@ -58,8 +42,9 @@ QString text(const QRect& r)
 // Where the X server has the window and its size there (xdotool getwindowgeometry).
 QRect xGeometry(const QWidget* w)
 {
-    const QString shell = output(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
-                                                             QStringLiteral("--shell"), QString::number(w->winId())});
+    const QString shell =
+        commandOutput(QStringLiteral("xdotool"),
+                      {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(w->winId())});
     QRect r;
     for (const QString& line : shell.split(QLatin1Char('\n'))) {
         const QString value = line.section(QLatin1Char('='), 1);
@@ -77,7 +62,7 @@ QRect xGeometry(const QWidget* w)
 
 bool viewable(const QWidget* w)
 {
-    return output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(w->winId())})
+    return commandOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(w->winId())})
         .contains(QLatin1String("Map State: IsViewable"));
 }
 
