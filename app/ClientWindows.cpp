@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace velmora {
 
@@ -27,7 +28,12 @@ ClientWindows::ClientWindows(int channel)
     connect(m_game, &TForm2::endRequested, this, &ClientWindows::end);
 
     // The hand-off: shown first, then loaded, each when the launcher says.
-    connect(m_launcher, &TForm1::gameWindowWanted, m_game, [this] { m_game->show(); });
+    connect(m_launcher, &TForm1::gameWindowWanted, m_game, [this] {
+        // On the screen the player left the launcher on (the one holding its centre).
+        QScreen* screen = QGuiApplication::screenAt(m_launcher->frameGeometry().center());
+        m_game->SetHomeScreen(screen ? screen : m_launcher->screen());
+        m_game->show();
+    });
     connect(m_launcher, &TForm1::gameRequested, m_game, [this](int gameChannel, const NavigationRequest& request) {
         m_game->LoadGameRequest(gameChannel, request);
     });

@@ -219,10 +219,9 @@ void TForm2::FormCreate(QObject* Sender)
 {
     FillsWorkArea = false;
     // Read once: later changes of the display or the taskbar are not followed.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect workArea = screen ? screen->availableGeometry() : QRect(0, 0, kMinWidth, kMinHeight);
-    WorkAreaWidth = workArea.width();
-    WorkAreaHeight = workArea.height();
+    // The screen the window opens on is known only at the hand-off, which
+    // reads that screen's work area instead (SetHomeScreen).
+    ReadWorkArea(QGuiApplication::primaryScreen());
     RestoreFactor = 0.8f;
     resize(ScaledExtent(WorkAreaWidth, RestoreFactor), ScaledExtent(WorkAreaHeight, RestoreFactor));
     LayoutPanels();
@@ -231,6 +230,27 @@ void TForm2::FormCreate(QObject* Sender)
     // Hidden until the game has loaded. Its blank page waits for PreparePage:
     // opened now, its page process would compete with the login page's.
     WebBrowser1->setVisible(false);
+}
+
+void TForm2::ReadWorkArea(QScreen* screen)
+{
+    m_homeScreen = screen;
+    const QRect workArea = screen ? screen->availableGeometry() : QRect(0, 0, kMinWidth, kMinHeight);
+    WorkAreaWidth = workArea.width();
+    WorkAreaHeight = workArea.height();
+    // The window modes measure from the screen's own corner: 0, 0 on a single
+    // screen, the second screen's corner there.
+    m_screenOrigin = screen ? screen->geometry().topLeft() : QPoint(0, 0);
+}
+
+void TForm2::SetHomeScreen(QScreen* screen)
+{
+    // Only the first opening picks the screen; later the window stays where
+    // the player has it.
+    if (m_placed || !screen || screen == m_homeScreen)
+        return;
+    ReadWorkArea(screen);
+    resize(ScaledExtent(WorkAreaWidth, RestoreFactor), ScaledExtent(WorkAreaHeight, RestoreFactor));
 }
 
 void TForm2::PreparePage()
@@ -279,6 +299,7 @@ void TForm2::LayoutPanels()
     Panel2->setGeometry(2, 2 + kTitleBarHeight, w - 4, h - 4 - kTitleBarHeight);
     // Aligned right inside the title bar's 5-pixel right padding.
     Panel3->setGeometry(Panel1->width() - 5 - 124, 0, 124, kTitleBarHeight);
+    PlaceTitleNotice();
 }
 
 void TForm2::LoadGameRequest(int channel, const NavigationRequest& request)
@@ -339,7 +360,7 @@ void TForm2::SetWindowMode(int mode)
     if (result.changesBounds) {
         FillsWorkArea = result.fillsWorkArea;
         const WindowRect& b = result.bounds;
-        setGeometry(b.left, b.top, b.width, b.height);
+        setGeometry(m_screenOrigin.x() + b.left, m_screenOrigin.y() + b.top, b.width, b.height);
         m_placed = true;
         LayoutPanels();
     }
@@ -360,11 +381,12 @@ void TForm2::FitBrowser()
 
 void TForm2::showEvent(QShowEvent* event)
 {
-    // Centred on the screen the first time it is shown, unless a window mode
+    // Centred on its screen the first time it is shown, unless a window mode
     // has placed it already.
     if (!m_placed) {
         m_placed = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QScreen* screen = m_homeScreen ? m_homeScreen.data() : QGuiApplication::primaryScreen();
+        if (screen) {
             const QRect s = screen->geometry();
             move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
         }
@@ -393,7 +415,7 @@ void TForm2::GraphicControl12Click(QObject* Sender)
 void TForm2::GraphicControl13Click(QObject* Sender)
 {
     // Minimised to the taskbar button; the window mode stays.
-    showMinimized();
+    Minimize();
 }
 
 void TForm2::GraphicControl15Click(QObject* Sender)

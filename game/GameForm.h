@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -16,7 +17,9 @@ class QAction;
 class QDialog;
 class QLabel;
 class QMenu;
+class QScreen;
 class QSystemTrayIcon;
+class QTimer;
 class TGraphicControl1;
 
 namespace velmora {
@@ -96,6 +99,10 @@ public:
     // Starts the game browser's page process on a blank page while no game has
     // been loaded, so the first hand-off does not wait for one.
     void PreparePage();
+    // The screen the window opens on (the launcher's, at the hand-off): its
+    // work area sizes and places the window from then on. Only before the
+    // window is first placed.
+    void SetHomeScreen(QScreen* screen);
 
     // The application's message hook while the game runs.
     void AEMessage(velmora::MSG& msg, bool& handled);
@@ -131,6 +138,12 @@ public:
     // and brings it back; F9 and the menus share these.
     void HideToTray();
     void ShowFromTray();
+    // Asks the window system to minimise the window; where it does not
+    // within a moment, the window stays as it is, its page drawn, and says so
+    // in a short notice in the title bar.
+    void Minimize();
+    // A short line in the title bar that goes away by itself.
+    void ShowTitleNotice(const QString& text);
     // Whether the window is away in the tray (or minimised in its stead).
     bool IsInTray() const;
     // Whether a move or resize by the frame or title bar is being driven by
@@ -158,6 +171,9 @@ protected:
 private:
     void CreateComponents();
     void LayoutPanels();
+    void ReadWorkArea(QScreen* screen);
+    void PlaceTitleNotice();
+    void AskToMinimize(const QString& refusal, int attempt);
     void renewGamePage();
     void giveBackFreedMemory();
     void ApplyLoadOptions(int channel, const QString& url);
@@ -178,8 +194,14 @@ private:
     bool m_placed = false;  // bounds set by code or the first show
     bool m_ending = false;  // our own close on the way out
     bool m_minimizedForTray = false;
+    bool m_minimizeAsked = false;   // the window system has yet to answer a minimise request
+    int m_minimizeRequest = 0;      // which request that is
     bool m_trimScheduled = false;   // freed memory goes back to the system shortly
     bool m_pageFullScreen = false;  // the page has the whole screen
     QRect m_beforeFullScreen;
+    QLabel* m_titleNotice = nullptr;
+    QTimer* m_titleNoticeTimer = nullptr;
+    QPointer<QScreen> m_homeScreen;  // whose work area the window modes use
+    QPoint m_screenOrigin;           // that screen's top-left corner
     QImage m_titleTexture;
 };

@@ -16,7 +16,11 @@ void TForm2::WebBrowser1FullScreenRequest(WebBrowser* Sender, bool on)
     if (on) {
         m_beforeFullScreen = geometry();
         Panel1->hide();
-        const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+        // The screen under the window's middle: a window manager that
+        // reparents the window can leave Qt's screen of it on another.
+        const QScreen* where = QGuiApplication::screenAt(geometry().center());
+        if (!where)
+            where = screen() ? screen() : QGuiApplication::primaryScreen();
         // Without a window manager nothing else would size the window.
         if (where)
             setGeometry(where->geometry());

@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QProcess>
@@ -262,6 +263,32 @@ QPoint screenOrigin(QWidget* window)
 QPoint inScreenPixels(const QWidget* window, QPoint point)
 {
     return (QPointF(point) * window->devicePixelRatioF()).toPoint();
+}
+
+QString commandOutput(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool windowManagerRunning()
+{
+    return commandOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+        .contains(QLatin1String("window id"));
+}
+
+QPoint launcherSurfacePoint(int x0, int y0, int dx, int dy)
+{
+    for (int x = x0, y = y0; x >= 0 && y >= 0 && x < launcher()->width() && y < launcher()->height();
+         x += dx, y += dy) {
+        const QPoint p(x, y);
+        if (launcher()->mask().contains(p) && launcher()->childAt(p) == launcher()->Image1)
+            return p;
+    }
+    return {-1, -1};
 }
 
 void clickWidget(QWidget* widget)

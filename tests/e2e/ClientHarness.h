@@ -79,6 +79,16 @@ QPoint screenOrigin(QWidget* window);
 // more on a scaled screen.
 QPoint inScreenPixels(const QWidget* window, QPoint point);
 
+// What a command printed; empty when it failed.
+QString commandOutput(const QString& program, const QStringList& args);
+// Whether a window manager runs on the display (it names its check window on the root).
+bool windowManagerRunning();
+
+// A point of the launcher's own surface (the background, inside its shape,
+// over no panel), searched from x0, y0 along a row or a column; -1, -1 when
+// there is none.
+QPoint launcherSurfacePoint(int x0, int y0, int dx, int dy);
+
 // A real click in the middle of a widget of the client's, through the X server.
 void clickWidget(QWidget* widget);
 

@@ -20,22 +20,6 @@ using namespace velmora::test;
 
 namespace {
 
-// What a command printed; empty when it failed.
-QString output(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-bool windowManagerRunning()
-{
-    return output(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-        .contains(QLatin1String("window id"));
-}
-
 bool xdotool(const QStringList& args)
 {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
@@ -69,7 +53,8 @@ WId windowId(const QString& s)
 // Where the X server has the window on the screen, and its size there.
 QRect screenGeometry(const QWidget* w)
 {
-    const QString info = output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(w->winId())});
+    const QString info =
+        commandOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(w->winId())});
     if (info.isEmpty())
         return {};
     const auto number = [&](const char* key) { return field(info, QLatin1String(key)).toInt(); };
@@ -85,7 +70,7 @@ struct PointerState {
 PointerState pointerState()
 {
     const QString shell =
-        output(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+        commandOutput(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
     PointerState s;
     for (const QString& line : shell.split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1String("X=")))
@@ -104,8 +89,8 @@ WId outermost(const QWidget* w)
 {
     WId id = w->winId();
     for (int depth = 0; depth < 10; ++depth) {
-        const QString tree =
-            output(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), QString::number(id)});
+        const QString tree = commandOutput(QStringLiteral("xwininfo"),
+                                           {QStringLiteral("-tree"), QStringLiteral("-id"), QString::number(id)});
         const WId parent = windowId(field(tree, QStringLiteral("Parent window id:")));
         if (parent == 0 || parent == windowId(field(tree, QStringLiteral("Root window id:"))))
             break;
@@ -138,19 +123,6 @@ protected:
         return false;
     }
 };
-
-// A point of the launcher's own surface (the background, inside its shape,
-// over no panel), searched along a row or a column.
-QPoint launcherSurfacePoint(int x0, int y0, int dx, int dy)
-{
-    for (int x = x0, y = y0; x >= 0 && y >= 0 && x < launcher()->width() && y < launcher()->height();
-         x += dx, y += dy) {
-        const QPoint p(x, y);
-        if (launcher()->mask().contains(p) && launcher()->childAt(p) == launcher()->Image1)
-            return p;
-    }
-    return {-1, -1};
-}
 
 // ---------------------------------------------------------- without a window manager
 
@@ -215,10 +187,10 @@ protected:
         xdotool({"windowactivate", id});
         QString missing;
         const auto ready = [&] {
-            const WId active = windowId(field(output("xprop", {"-root", "_NET_ACTIVE_WINDOW"}), "window id #"));
-            if (!field(output("xwininfo", {"-id", id}), "Map State:").startsWith("IsViewable"))
+            const WId active = windowId(field(commandOutput("xprop", {"-root", "_NET_ACTIVE_WINDOW"}), "window id #"));
+            if (!field(commandOutput("xwininfo", {"-id", id}), "Map State:").startsWith("IsViewable"))
                 missing = "viewable";
-            else if (!output("xprop", {"-id", id, "WM_STATE"}).contains("window state: Normal"))
+            else if (!commandOutput("xprop", {"-id", id, "WM_STATE"}).contains("window state: Normal"))
                 missing = "managed by the window manager";
             else if (active != window->winId())
                 missing = "active";

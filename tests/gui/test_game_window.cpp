@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QWindow>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -417,6 +418,46 @@ TEST_F(GameWindowFrame, TopRowMovesLikeTheCaptionUnlessFilling)
     QTest::mouseRelease(form.get(), Qt::LeftButton, {}, topRow);
 }
 
+// Nothing minimises a window on this display: the minimise button leaves
+// the window and its page as they are and says so in the title bar, with the
+// way out the desktop does offer.
+TEST_F(GameWindowFrame, MinimiseWhereNothingMinimisesSaysSoInTheTitleBar)
+{
+    const struct {
+        bool tray;
+        QString said;
+    } cases[] = {
+        {true, QStringLiteral("这个桌面不能最小化窗口，可按 F9 把游戏窗口隐藏到托盘。")},
+        {false, QStringLiteral("这个桌面既没有系统托盘，也不能最小化窗口：游戏窗口保持原样。")},
+    };
+    showForm();
+    loadGame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tray ? "tray" : "no tray");
+        trayAvailable = c.tray;
+        if (QLabel* old = form->Panel1->findChild<QLabel*>(QStringLiteral("TitleNotice")))
+            old->hide();
+        QTest::mouseClick(form->GraphicControl13, Qt::LeftButton, {}, QPoint(15, 15));
+        QLabel* notice = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+            notice = form->Panel1->findChild<QLabel*>(QStringLiteral("TitleNotice"));
+            return notice && notice->isVisible();
+            },
+            10000));
+        EXPECT_EQ(notice->text(), c.said);
+        EXPECT_FALSE(form->isMinimized());
+        EXPECT_FALSE(form->windowHandle()->windowStates() & Qt::WindowMinimized);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(form->WebBrowser1->isVisible());
+        EXPECT_FALSE(form->TrayIcon1->isVisible());
+        // Between the logo block and the buttons, all of it readable.
+        EXPECT_GT(notice->x(), form->Panel4->geometry().right());
+        EXPECT_LT(notice->geometry().right(), form->Panel3->x());
+        EXPECT_GE(notice->width(), notice->sizeHint().width());
+    }
+}
+
 TEST_F(GameWindow, DoubleClickOnTheTitleBarToggles)
 {
     showForm();
@@ -454,7 +495,7 @@ TEST_F(GameWindow, F5RefreshesOncePerPressFromAnyWindow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
 
     QWidget* pageInput = form->WebBrowser1->pageWidget()->focusProxy() ? form->WebBrowser1->pageWidget()->focusProxy()
-                                                                 : form->WebBrowser1->pageWidget();
+                                                                       : form->WebBrowser1->pageWidget();
     int expected = 0;
     for (QWidget* target : {static_cast<QWidget*>(form->Panel1), pageInput, static_cast<QWidget*>(field),
                             static_cast<QWidget*>(form.get())}) {
@@ -549,8 +590,9 @@ TEST_F(GameWindow, WithoutATrayHidingMinimisesInstead)
     trayAvailable = false;
     showForm();
     loadGame();
+    // The window manager minimises it a moment after it asks.
     QTest::keyClick(form->Panel1, Qt::Key_F9);
-    EXPECT_TRUE(form->isMinimized());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->isMinimized(); }, 10000));
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(form->TrayIcon1->isVisible());
     QTest::keyClick(form->Panel1, Qt::Key_F9);
@@ -558,7 +600,7 @@ TEST_F(GameWindow, WithoutATrayHidingMinimisesInstead)
     EXPECT_FALSE(form->TrayIcon1->isVisible());
 
     form->N2Click(form->N2);
-    EXPECT_TRUE(form->isMinimized());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->isMinimized(); }, 10000));
     EXPECT_FALSE(form->TrayIcon1->isVisible());
 }
 
