@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "app/WindowSystem.h"
+
 #include "browser/WebBrowser.h"
 
 #include <QApplication>
@@ -37,16 +39,14 @@ void installLanguageAndFonts()
 
 }  // namespace
 
-void prepareEnvironment()
+bool prepareEnvironment()
 {
     // The forms are laid out in unscaled pixels.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    // The launcher places and shapes its windows itself, which Wayland does
-    // not allow: run through XWayland there.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!chooseWindowSystem())
+        return false;
     WebBrowser::chooseDrawing();
+    return true;
 }
 
 void prepareApplication()

@@ -13,4 +13,15 @@ bool xDisplayWithoutDirectRendering()
     return false;
 }
 
+// Windows has no Wayland sessions, and its desktop composites.
+std::string waylandCompositorXDisplay()
+{
+    return {};
+}
+
+bool xDisplayComposites()
+{
+    return true;
+}
+
 }  // namespace velmora::sys
