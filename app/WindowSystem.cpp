@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <cstdio>
 #include <string>
@@ -64,6 +65,7 @@ int explainMissingDisplay(char* program)
                                        "在桌面设置中允许使用它，然后重新启动客户端。"),
                         QMessageBox::Ok);
         box.setObjectName(QStringLiteral("NoDisplay"));
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
         box.exec();
     }
     return kNoDisplayExitCode;
