@@ -1,12 +1,15 @@
 #include "app/WindowSystem.h"
 
 #include "system/DisplayProbe.h"
+#include "system/WindowKind.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWidget>
 
 #include <cstdio>
 #include <string>
@@ -22,10 +25,31 @@ bool set(const char* name)
     return !qEnvironmentVariableIsEmpty(name);
 }
 
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(QWidget* window) : QObject(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Sent before the window is mapped, where its kind is read; the
+        // toolkit may have written its own kinds again since the last time.
+        if (event->type() == QEvent::Show && watched == parent()) {
+#ifndef Q_OS_WIN
+            if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+                sys::listFloatingKindLast(x11->connection(), static_cast<QWidget*>(watched)->winId());
+#endif
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 bool chooseWindowSystem()
 {
+#ifdef Q_OS_WIN
+    return true;
+#endif
     // A choice of the player's (or a test's) stands.
     if (set("QT_QPA_PLATFORM"))
         return true;
@@ -69,6 +93,13 @@ int explainMissingDisplay(char* program)
         box.exec();
     }
     return kNoDisplayExitCode;
+}
+
+void floatUnderTilingWindowManagers(QWidget* window)
+{
+    if (!window->isWindow() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    window->installEventFilter(new ShowWatch(window));
 }
 
 }  // namespace velmora

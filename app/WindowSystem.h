@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 namespace velmora {
 
 // Picks the window system before the toolkits open it: X11 everywhere, through
@@ -11,5 +13,10 @@ bool chooseWindowSystem();
 // window of the Wayland session where the toolkit can open one, and on
 // stderr. Returns the program's exit code.
 int explainMissingDisplay(char* program);
+
+// A tiling window manager (sway) tiles every resizable window unless its kind
+// says it floats: each time the window is shown, the dialog kind is listed
+// after its own (see sys::listFloatingKindLast). X11 only.
+void floatUnderTilingWindowManagers(QWidget* window);
 
 }  // namespace velmora

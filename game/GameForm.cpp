@@ -2,7 +2,6 @@
 
 #include "base/RefreshTarget.h"
 #include "browser/WebBrowser.h"
-#include "controls/FloatingWindow.h"
 #include "controls/MyImage.h"
 #include "controls/WindowPicture.h"
 #include "game/GameRules.h"
@@ -80,7 +79,6 @@ TForm2::TForm2(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindow
     // Hovering the 2-pixel frame shows the resize cursors.
     setMouseTracking(true);
     resize(1000, 620);
-    velmora::floatUnderTilingWindowManagers(this);
 
     CreateComponents();
 
