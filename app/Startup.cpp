@@ -1,7 +1,6 @@
 #include "app/Startup.h"
 
 #include "app/WindowSystem.h"
-
 #include "browser/WebBrowser.h"
 
 #include <QApplication>

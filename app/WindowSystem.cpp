@@ -49,7 +49,7 @@ bool chooseWindowSystem()
 {
 #ifdef Q_OS_WIN
     return true;
-#endif
+#else
     // A choice of the player's (or a test's) stands.
     if (set("QT_QPA_PLATFORM"))
         return true;
@@ -65,6 +65,7 @@ bool chooseWindowSystem()
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     return true;
+#endif
 }
 
 int explainMissingDisplay(char* program)
