@@ -1,5 +1,6 @@
 #include "app/ClientWindows.h"
 
+#include "app/WindowSystem.h"
 #include "base/HandlerGuard.h"
 #include "browser/WebBrowser.h"
 #include "cachecleaner/CleanCache.h"
@@ -22,6 +23,7 @@ ClientWindows::ClientWindows(int channel)
     m_launcher = new TForm1(channel);
     m_cleaner = new TForm3();
     m_game = new TForm2();
+    floatUnderTilingWindowManagers(m_game);
     m_game->CacheCleaner = m_cleaner;
 
     connect(m_launcher, &TForm1::endRequested, this, &ClientWindows::end);

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/WindowSystem.h"
 #include "browser/WebBrowser.h"
 #include "system/DisplayScale.h"
 
@@ -68,15 +69,14 @@ void chooseScale()
 
 }  // namespace
 
-void prepareEnvironment()
+bool prepareEnvironment()
 {
+    // The display first: the desktop's scale is read from it.
+    if (!chooseWindowSystem())
+        return false;
     chooseScale();
-    // The launcher places and shapes its windows itself, which Wayland does
-    // not allow: run through XWayland there.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
     WebBrowser::chooseDrawing();
+    return true;
 }
 
 void prepareApplication()

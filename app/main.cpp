@@ -3,6 +3,7 @@
 #include "app/ClientWindows.h"
 #include "app/SignalEnding.h"
 #include "app/Startup.h"
+#include "app/WindowSystem.h"
 #include "base/HandlerGuard.h"
 #include "browser/BrowserProfile.h"
 
@@ -10,7 +11,8 @@
 
 int main(int, char** argv)
 {
-    velmora::prepareEnvironment();
+    if (!velmora::prepareEnvironment())
+        return velmora::explainMissingDisplay(argv[0]);
     // The program takes nothing from its command line.
     int argc = 1;
     char* args[] = {argv[0], nullptr};

@@ -11,6 +11,7 @@
 #include "resources/Pictures.h"
 #include "system/AdapterAddress.h"
 #include "system/DesktopShortcut.h"
+#include "system/DisplayProbe.h"
 
 #include <QBitmap>
 #include <QCloseEvent>
@@ -45,11 +46,17 @@ TForm1::TForm1(int channel, QWidget* owner) : QWidget(owner, Qt::Window | Qt::Fr
     std::future<LauncherPictures> decoding = std::async(std::launch::async, decodeLauncherPictures);
     setWindowTitle(QStringLiteral("Velmora"));
     setWindowIcon(velmora::pictures::appIcon());
-    resize(kClientWidth, kClientHeight);
+    // Its own size only: a tiling window manager floats a window that cannot be resized.
+    setFixedSize(kClientWidth, kClientHeight);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     setFont(font);
-    setAutoFillBackground(true);
+    // Where a compositor draws the desktop (XWayland's always does), the
+    // corners are see-through pixels: it draws a window's X shape as black.
+    // Elsewhere the shape alone cuts them out.
+    if (velmora::sys::xDisplayComposites())
+        setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(!testAttribute(Qt::WA_TranslucentBackground));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::blue);
     setPalette(palette);

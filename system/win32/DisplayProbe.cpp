@@ -20,4 +20,15 @@ ScaleSources readScaleSources()
     return {};
 }
 
+// Windows has no Wayland sessions, and its desktop composites.
+std::string waylandCompositorXDisplay()
+{
+    return {};
+}
+
+bool xDisplayComposites()
+{
+    return true;
+}
+
 }  // namespace velmora::sys
