@@ -5,6 +5,7 @@
 #include "cachecleaner/CleanCache.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
+#include "launcher/LauncherRules.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -19,8 +20,17 @@ ClientWindows::ClientWindows(int channel)
     // The start-up order of the windows: the launcher's creation handler
     // starts the login page before the others exist.
     m_launcher = new TForm1(channel);
+    // The game window's page starts in the launcher's page process: it costs
+    // no process of its own while the login page is up, and the game's load
+    // waits for none to start at the hand-off. Not where the login page stays
+    // loaded after the hand-off: a later game's fresh process (which ends the
+    // one before) would take it down.
+    const bool ownProcess = keepsLoginPageAfterHandOff(channel);
+    if (!ownProcess)
+        WebBrowser::ShareProcessOf(m_launcher->WebBrowser1);
     m_cleaner = new TForm3();
     m_game = new TForm2();
+    WebBrowser::ShareProcessOf(nullptr);
     m_game->CacheCleaner = m_cleaner;
 
     connect(m_launcher, &TForm1::endRequested, this, &ClientWindows::end);
@@ -34,11 +44,12 @@ ClientWindows::ClientWindows(int channel)
     // The game page's new windows follow the launcher's rule for its own.
     connect(m_game, &TForm2::newWindowRequested, m_launcher, &TForm1::openNewWindow);
 
-    // The game window's page process starts once the login page has loaded:
-    // not during start-up, where it would slow the login page down, and not
-    // at the hand-off, where the player would wait for it.
-    connect(
-        m_launcher, &TForm1::loginPageLoaded, m_game, [this] { m_game->PreparePage(); }, Qt::QueuedConnection);
+    // A game window's page process of its own starts once the login page has
+    // loaded: not during start-up, where it would slow the login page down,
+    // and not at the hand-off, where the player would wait for it.
+    if (ownProcess)
+        connect(
+            m_launcher, &TForm1::loginPageLoaded, m_game, [this] { m_game->PreparePage(); }, Qt::QueuedConnection);
 }
 
 ClientWindows::~ClientWindows()

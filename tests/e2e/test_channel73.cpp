@@ -56,10 +56,16 @@ TEST_F(Channel73, StartsWithTheLauncherAloneAndTheLoginPage)
     EXPECT_TRUE(launcher()->mask().contains(QPoint(400, 250)));
 }
 
-TEST_F(Channel73, GameWindowPreparesABlankHiddenPageOnceTheLoginPageHasLoaded)
+// Before the hand-off the game window's browser loads nothing and the login
+// page has the only page process of the client.
+TEST_F(Channel73, GameWindowLoadsNothingBeforeTheHandOff)
 {
-    EXPECT_TRUE(waitUntil([] { return game()->WebBrowser1->PageProcessId() != 0; }));
-    EXPECT_TRUE(waitUntil([] { return game()->WebBrowser1->LocationURL() == "about:blank"; }));
+    ASSERT_TRUE(waitUntil([] {
+        return launcher()->WebBrowser1->PageProcessId() != 0 && !launcher()->WebBrowser1->Busy() &&
+               evaluate(launcher()->WebBrowser1, "document.readyState").toString() == "complete";
+    }));
+    EXPECT_EQ(game()->WebBrowser1->PageProcessId(), 0);
+    EXPECT_TRUE(game()->WebBrowser1->LocationURL().isEmpty());
     EXPECT_FALSE(game()->isVisible());
     EXPECT_FALSE(game()->GameLoaded);
 }
