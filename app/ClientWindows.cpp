@@ -9,8 +9,16 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace velmora {
+namespace {
+
+// How long after the login page's load the game window's page in the shared
+// page process is readied.
+constexpr int kSharedPageWarmUpMs = 1000;
+
+}  // namespace
 
 ClientWindows::ClientWindows(int channel)
 {
@@ -44,12 +52,15 @@ ClientWindows::ClientWindows(int channel)
     // The game page's new windows follow the launcher's rule for its own.
     connect(m_game, &TForm2::newWindowRequested, m_launcher, &TForm1::openNewWindow);
 
-    // A game window's page process of its own starts once the login page has
-    // loaded: not during start-up, where it would slow the login page down,
-    // and not at the hand-off, where the player would wait for it.
-    if (ownProcess)
-        connect(
-            m_launcher, &TForm1::loginPageLoaded, m_game, [this] { m_game->PreparePage(); }, Qt::QueuedConnection);
+    // The game window's page is made ready before the hand-off, so that the
+    // game's load does not wait for it: not during start-up, where it would
+    // slow the login page down. A page process of its own starts as soon as
+    // the login page has loaded. A page in the shared process waits a while
+    // longer: a login page that sends its form at once goes first, and a
+    // player typing a password leaves the time.
+    connect(m_launcher, &TForm1::loginPageLoaded, m_game, [this, ownProcess] {
+        QTimer::singleShot(ownProcess ? 0 : kSharedPageWarmUpMs, m_game, [this] { m_game->PreparePage(); });
+    });
 }
 
 ClientWindows::~ClientWindows()

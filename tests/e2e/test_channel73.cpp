@@ -56,16 +56,13 @@ TEST_F(Channel73, StartsWithTheLauncherAloneAndTheLoginPage)
     EXPECT_TRUE(launcher()->mask().contains(QPoint(400, 250)));
 }
 
-// Before the hand-off the game window's browser loads nothing and the login
-// page has the only page process of the client.
-TEST_F(Channel73, GameWindowLoadsNothingBeforeTheHandOff)
+// The game window's hidden blank page comes a while after the login page, in
+// the login page's own page process: the client runs one page process.
+TEST_F(Channel73, GameWindowPreparesABlankHiddenPageInTheLoginPagesProcess)
 {
-    ASSERT_TRUE(waitUntil([] {
-        return launcher()->WebBrowser1->PageProcessId() != 0 && !launcher()->WebBrowser1->Busy() &&
-               evaluate(launcher()->WebBrowser1, "document.readyState").toString() == "complete";
-    }));
-    EXPECT_EQ(game()->WebBrowser1->PageProcessId(), 0);
-    EXPECT_TRUE(game()->WebBrowser1->LocationURL().isEmpty());
+    EXPECT_TRUE(waitUntil([] { return game()->WebBrowser1->LocationURL() == "about:blank"; }));
+    EXPECT_TRUE(waitUntil([] { return game()->WebBrowser1->PageProcessId() != 0; }));
+    EXPECT_EQ(game()->WebBrowser1->PageProcessId(), launcher()->WebBrowser1->PageProcessId());
     EXPECT_FALSE(game()->isVisible());
     EXPECT_FALSE(game()->GameLoaded);
 }

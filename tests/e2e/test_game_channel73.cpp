@@ -583,8 +583,7 @@ TEST_F(GameChannel73, BlankPageOfTheGameWindowNeverCancelsAnEarlierLoad)
         << "the early load was cancelled";
 }
 
-// The game window's browser loads nothing before the hand-off, and the game
-// then starts in the login page's process: one page process, not two, for a
+// The game starts in the login page's process: one page process, not two, for a
 // game of the login page's site and of another alike, also once that process
 // has died and both pages have been brought back.
 TEST_F(GameChannel73, TheClientKeepsOnePageProcessThroughTheHandOff)
@@ -598,7 +597,6 @@ TEST_F(GameChannel73, TheClientKeepsOnePageProcessThroughTheHandOff)
         server().clearLog();
         ASSERT_TRUE(waitUntil([] { return launcher()->WebBrowser1->PageProcessId() > 0; }));
         const qint64 login = launcher()->WebBrowser1->PageProcessId();
-        EXPECT_EQ(game()->WebBrowser1->PageProcessId(), 0);
         QString address = server().url(kGamePath.mid(1));
         if (otherSite)
             address.replace(QStringLiteral("//127.0.0.1:"), QStringLiteral("//localhost:"));
