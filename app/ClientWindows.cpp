@@ -5,20 +5,11 @@
 #include "cachecleaner/CleanCache.h"
 #include "game/GameForm.h"
 #include "launcher/EnterForm.h"
-#include "launcher/LauncherRules.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 
 namespace velmora {
-namespace {
-
-// How long after the login page's load the game window's page in the shared
-// page process is readied.
-constexpr int kSharedPageWarmUpMs = 1000;
-
-}  // namespace
 
 ClientWindows::ClientWindows(int channel)
 {
@@ -28,17 +19,8 @@ ClientWindows::ClientWindows(int channel)
     // The start-up order of the windows: the launcher's creation handler
     // starts the login page before the others exist.
     m_launcher = new TForm1(channel);
-    // The game window's page starts in the launcher's page process: it costs
-    // no process of its own while the login page is up, and the game's load
-    // waits for none to start at the hand-off. Not where the login page stays
-    // loaded after the hand-off: a later game's fresh process (which ends the
-    // one before) would take it down.
-    const bool ownProcess = keepsLoginPageAfterHandOff(channel);
-    if (!ownProcess)
-        WebBrowser::ShareProcessOf(m_launcher->WebBrowser1);
     m_cleaner = new TForm3();
     m_game = new TForm2();
-    WebBrowser::ShareProcessOf(nullptr);
     m_game->CacheCleaner = m_cleaner;
 
     connect(m_launcher, &TForm1::endRequested, this, &ClientWindows::end);
@@ -52,15 +34,14 @@ ClientWindows::ClientWindows(int channel)
     // The game page's new windows follow the launcher's rule for its own.
     connect(m_game, &TForm2::newWindowRequested, m_launcher, &TForm1::openNewWindow);
 
-    // The game window's page is made ready before the hand-off, so that the
-    // game's load does not wait for it: not during start-up, where it would
-    // slow the login page down. A page process of its own starts as soon as
-    // the login page has loaded. A page in the shared process waits a while
-    // longer: a login page that sends its form at once goes first, and a
-    // player typing a password leaves the time.
-    connect(m_launcher, &TForm1::loginPageLoaded, m_game, [this, ownProcess] {
-        QTimer::singleShot(ownProcess ? 0 : kSharedPageWarmUpMs, m_game, [this] { m_game->PreparePage(); });
-    });
+    // The game window's page process starts once the login page has loaded:
+    // not during start-up, where it would slow the login page down, and not
+    // at the hand-off, where the player would wait for it.
+    connect(
+        m_launcher, &TForm1::loginPageLoaded, m_game, [this] { m_game->PreparePage(); }, Qt::QueuedConnection);
+    // Once the game runs, the hidden launcher gives back what it no longer shows.
+    connect(m_game, &TForm2::gamePageLoaded, m_launcher,
+            [this] { m_launcher->ReleaseHiddenPage(m_game->WebBrowser1->PageProcessId()); });
 }
 
 ClientWindows::~ClientWindows()

@@ -131,9 +131,6 @@ public:
 std::unique_ptr<PageEngine> createPageEngine(PageEvents& events, QWidget* parent);
 // Readies the engine before the application object exists: how it draws.
 void prepareEngine();
-// Pages made from now on start in host's page process (until a load of theirs
-// needs another); nullptr: each page starts a process of its own.
-void shareProcessOfPage(PageEngine* host);
 // Takes every window the engine opened over the pages off screen (its file
 // chooser, colour chooser, popups, the print dialog), each cancelled, as the
 // client ends.

@@ -38,11 +38,6 @@ void WebBrowser::CloseEngineDialogs()
     closeEngineDialogs();
 }
 
-void WebBrowser::ShareProcessOf(WebBrowser* host)
-{
-    shareProcessOfPage(host ? host->m_engine.get() : nullptr);
-}
-
 WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
 {
     m_clock.start();

@@ -41,10 +41,6 @@ public:
     static void chooseDrawing();
     // As the client ends: no window of the engine's stays on screen.
     static void CloseEngineDialogs();
-    // Browsers made from now on start in host's page process rather than one
-    // of their own: a page that loads nothing yet costs no process, and its
-    // first load does not wait for one to start. nullptr ends it.
-    static void ShareProcessOf(WebBrowser* host);
 
     // --- operations ---
     void Navigate(const QString& url);

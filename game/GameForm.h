@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <future>
 
 class QAction;
 class QDialog;
@@ -145,6 +146,8 @@ signals:
     // The game page asked for a new window with this address; the window
     // never hosts it.
     void newWindowRequested(const QString& url);
+    // A page of the game has loaded in the window.
+    void gamePageLoaded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -179,6 +182,9 @@ private:
     bool m_ending = false;  // our own close on the way out
     bool m_minimizedForTray = false;
     bool m_trimScheduled = false;   // freed memory goes back to the system shortly
+    // The hidden window's picture memory, made ready on another core.
+    std::future<void> m_pictureTouched;
+    void waitForPicture();
     bool m_pageFullScreen = false;  // the page has the whole screen
     QRect m_beforeFullScreen;
     QImage m_titleTexture;

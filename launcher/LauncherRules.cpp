@@ -78,11 +78,6 @@ QString linkCellAddress(const char* cell)
     return QString::fromLatin1(start, end - start);
 }
 
-bool keepsLoginPageAfterHandOff(int channel)
-{
-    return channel == channels::kStartsOnGameName;
-}
-
 bool mayOpenExternally(const QString& address, int channel)
 {
     const QUrl url(address);

@@ -48,10 +48,6 @@ bool isLoadableGameAddress(const QString& address);
 // columns and two bottom rows size the window, the rest moves it.
 FrameHit launcherHitTest(int x, int y, const QRect& window);
 
-// The channel's hand-offs only stop the login page, which stays loaded in the
-// hidden launcher (and may start a later game itself).
-bool keepsLoginPageAfterHandOff(int channel);
-
 // The address a new window asked for by a page may be handed to the system:
 // web addresses, and the channel's own link addresses exactly.
 bool mayOpenExternally(const QString& address, int channel);

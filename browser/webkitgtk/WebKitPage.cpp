@@ -20,8 +20,6 @@ namespace {
 
 // Pages are drawn without OpenGL (prepareEngine).
 bool g_drawInSoftware = false;
-// The view whose page process new views start in (shareProcessOfPage).
-WebKitWebView* g_processHost = nullptr;
 // How long after the player's press or key the engine counts a page's doing
 // as the player's (its own transient activation).
 constexpr qint64 kActivationMs = 1000;
@@ -55,11 +53,6 @@ void prepareEngine()
     g_drawInSoftware = sys::xDisplayWithoutDirectRendering();
 }
 
-void shareProcessOfPage(PageEngine* host)
-{
-    g_processHost = host ? static_cast<WebKitPage*>(host)->view : nullptr;
-}
-
 std::unique_ptr<PageEngine> createPageEngine(PageEvents& events, QWidget* parent)
 {
     return std::make_unique<WebKitPage>(events, parent);
@@ -84,18 +77,8 @@ WebKitPage::WebKitPage(PageEvents& events, QWidget* parent) : events(events)
     addScript(content, bridgeSource(), kClientWorld);
     addScript(content, newWindowGuardSource(), nullptr);
     addScript(content, closeGuardSource(), nullptr);
-    // A related view takes its host's context and page process (the engine
-    // keeps related pages together, also when it brings them back after a
-    // crash); its scripts and settings stay its own.
-    if (g_processHost) {
-        WebKitSettings* own = webkit_settings_new();
-        view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", g_processHost, "settings", own,
-                                            "user-content-manager", content, nullptr));
-        g_object_unref(own);
-    } else {
-        view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(),
-                                            "user-content-manager", content, nullptr));
-    }
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(), "user-content-manager",
+                                        content, nullptr));
     g_object_unref(content);
     g_object_set_data(G_OBJECT(view), kBrowserKey, parent);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
@@ -118,8 +101,6 @@ WebKitPage::WebKitPage(PageEvents& events, QWidget* parent) : events(events)
 
 WebKitPage::~WebKitPage()
 {
-    if (g_processHost == view)
-        g_processHost = nullptr;
     g_object_set_data(G_OBJECT(view), kBrowserKey, nullptr);
     g_signal_handlers_disconnect_by_data(view, this);
     webkit_web_view_stop_loading(view);

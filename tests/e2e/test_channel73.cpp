@@ -56,13 +56,10 @@ TEST_F(Channel73, StartsWithTheLauncherAloneAndTheLoginPage)
     EXPECT_TRUE(launcher()->mask().contains(QPoint(400, 250)));
 }
 
-// The game window's hidden blank page comes a while after the login page, in
-// the login page's own page process: the client runs one page process.
-TEST_F(Channel73, GameWindowPreparesABlankHiddenPageInTheLoginPagesProcess)
+TEST_F(Channel73, GameWindowPreparesABlankHiddenPageOnceTheLoginPageHasLoaded)
 {
-    EXPECT_TRUE(waitUntil([] { return game()->WebBrowser1->LocationURL() == "about:blank"; }));
     EXPECT_TRUE(waitUntil([] { return game()->WebBrowser1->PageProcessId() != 0; }));
-    EXPECT_EQ(game()->WebBrowser1->PageProcessId(), launcher()->WebBrowser1->PageProcessId());
+    EXPECT_TRUE(waitUntil([] { return game()->WebBrowser1->LocationURL() == "about:blank"; }));
     EXPECT_FALSE(game()->isVisible());
     EXPECT_FALSE(game()->GameLoaded);
 }

@@ -583,54 +583,22 @@ TEST_F(GameChannel73, BlankPageOfTheGameWindowNeverCancelsAnEarlierLoad)
         << "the early load was cancelled";
 }
 
-// The game starts in the login page's process: one page process, not two, for a
-// game of the login page's site and of another alike, also once that process
-// has died and both pages have been brought back.
-TEST_F(GameChannel73, TheClientKeepsOnePageProcessThroughTheHandOff)
+// Once the game runs, the hidden launcher's page process (its page is blank
+// now) ends; the game's runs on, and the launcher counts no dead page.
+TEST_F(GameChannel73, TheHiddenLauncherGivesBackItsPageProcessOnceTheGameRuns)
 {
-    for (const bool otherSite : {false, true}) {
-        SCOPED_TRACE(otherSite ? "a game of another site" : "a game of the login page's site");
-        if (otherSite) {
-            stopClient();
-            ASSERT_TRUE(startClientOnLoginPage(73));
-        }
-        server().clearLog();
-        ASSERT_TRUE(waitUntil([] { return launcher()->WebBrowser1->PageProcessId() > 0; }));
-        const qint64 login = launcher()->WebBrowser1->PageProcessId();
-        QString address = server().url(kGamePath.mid(1));
-        if (otherSite)
-            address.replace(QStringLiteral("//127.0.0.1:"), QStringLiteral("//localhost:"));
-        submitForm(launcher()->WebBrowser1, "client://loadgame|" + address,
-                   {{QStringLiteral("user"), QStringLiteral("玩家一号")},
-                    {QStringLiteral("token"), QStringLiteral("a b&c=d")}});
-        const QJsonObject posted = server().waitForRequest(kGamePath);
-        ASSERT_FALSE(posted.isEmpty());
-        EXPECT_EQ(posted[QStringLiteral("body")].toString(), kLoginBody);
-        ASSERT_TRUE(waitUntil([] {
-            return game()->WebBrowser1->isVisible() && gameScript("document.readyState") == "complete";
-        }));
-        ASSERT_TRUE(waitUntil([] { return game()->WebBrowser1->PageProcessId() > 0; }));
-        EXPECT_EQ(game()->WebBrowser1->PageProcessId(), login);
-    }
-
-    const qint64 shared = game()->WebBrowser1->PageProcessId();
-    ASSERT_EQ(::kill(pid_t(shared), SIGKILL), 0);
-    ASSERT_TRUE(waitUntil(
-        [shared] {
-        const qint64 now = game()->WebBrowser1->PageProcessId();
-        return now > 0 && now != shared && !game()->WebBrowser1->Busy() &&
-               gameScript("document.readyState") == "complete";
-        },
-        60000))
-        << "the game page did not come back";
-    EXPECT_TRUE(waitUntil(
-        [] {
-        const qint64 own = launcher()->WebBrowser1->PageProcessId();
-        return own == 0 || own == game()->WebBrowser1->PageProcessId();
-        },
-        30000))
-        << "the hidden launcher came back in a page process of its own";
-    EXPECT_FALSE(launcher()->isVisible());
+    ASSERT_TRUE(waitUntil([] { return launcher()->WebBrowser1->PageProcessId() > 0; }));
+    const qint64 login = launcher()->WebBrowser1->PageProcessId();
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    const qint64 running = game()->WebBrowser1->PageProcessId();
+    ASSERT_GT(running, 0);
+    EXPECT_NE(running, login);
+    EXPECT_TRUE(waitUntil([login] { return ::kill(pid_t(login), 0) != 0; }, 30000))
+        << "the hidden launcher's page process is still there";
+    EXPECT_EQ(launcher()->WebBrowser1->LocationURL(), QStringLiteral("about:blank"));
+    EXPECT_FALSE(launcher()->WebBrowser1->recovery()->pageDead());
+    EXPECT_EQ(::kill(pid_t(running), 0), 0);
+    EXPECT_EQ(gameScript("document.readyState"), "complete");
 }
 
 // A later hand-off gets a page process of its own, with its POST, and the
