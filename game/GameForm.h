@@ -182,10 +182,10 @@ private:
     bool m_ending = false;  // our own close on the way out
     bool m_minimizedForTray = false;
     bool m_trimScheduled = false;   // freed memory goes back to the system shortly
-    // The hidden window's picture memory, made ready on another core.
-    std::future<void> m_pictureTouched;
-    void waitForPicture();
     bool m_pageFullScreen = false;  // the page has the whole screen
     QRect m_beforeFullScreen;
     QImage m_titleTexture;
+    // The hidden window's picture memory, made ready on another core.
+    std::future<void> m_pictureTouched;
+    void waitForPicture();
 };
