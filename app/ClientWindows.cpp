@@ -47,6 +47,9 @@ ClientWindows::ClientWindows(int channel)
     // at the hand-off, where the player would wait for it.
     connect(
         m_launcher, &TForm1::loginPageLoaded, m_game, [this] { m_game->PreparePage(); }, Qt::QueuedConnection);
+    // Once the game runs, the hidden launcher gives back what it no longer shows.
+    connect(m_game, &TForm2::gamePageLoaded, m_launcher,
+            [this] { m_launcher->ReleaseHiddenPage(m_game->WebBrowser1->PageProcessId()); });
 }
 
 ClientWindows::~ClientWindows()

@@ -290,8 +290,9 @@ void WebBrowser::addressRefused(const QString&)
 
 void WebBrowser::addressChanged(const QString& address)
 {
-    // A new document's address counts once it commits.
-    if (!m_inOwnLoad && !m_busy)
+    // A new document's address counts once it commits. A page whose process
+    // has ended still shows the address it had.
+    if (!m_inOwnLoad && !m_busy && !address.isEmpty())
         m_shown = address;
 }
 

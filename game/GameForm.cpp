@@ -263,7 +263,15 @@ void TForm2::PreparePage()
     // The window exists on the display from now on, hidden, with its picture
     // memory: showing it at the hand-off then only maps it, and the game's
     // load does not wait for a first paint that makes and touches that memory.
-    velmora::touchWindowPicture(this).get();
+    // Touched on another core: a login page sending its form now would wait.
+    m_pictureTouched = velmora::touchWindowPicture(this);
+}
+
+void TForm2::waitForPicture()
+{
+    // The picture is painted into, or made anew, only once it has been touched.
+    if (m_pictureTouched.valid())
+        m_pictureTouched.get();
 }
 
 void TForm2::renewGamePage()
@@ -336,6 +344,7 @@ void TForm2::WebBrowser1DocumentComplete(WebBrowser* Sender, const QString& url)
     if (!GameLoaded)
         return;  // the blank page of start-up
     giveBackFreedMemory();
+    emit gamePageLoaded();
     WebBrowser1->setVisible(true);
     const QString script = documentCompleteScript(!WebBrowser1->Busy());
     WebBrowser1->FocusPage();
@@ -381,6 +390,7 @@ void TForm2::FitBrowser()
 
 void TForm2::showEvent(QShowEvent* event)
 {
+    waitForPicture();
     // Centred on its screen the first time it is shown, unless a window mode
     // has placed it already.
     if (!m_placed) {
@@ -396,6 +406,7 @@ void TForm2::showEvent(QShowEvent* event)
 
 void TForm2::resizeEvent(QResizeEvent* event)
 {
+    waitForPicture();
     QWidget::resizeEvent(event);
     LayoutPanels();
     FormResize(this);

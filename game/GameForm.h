@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <future>
 
 class QAction;
 class QDialog;
@@ -158,6 +159,8 @@ signals:
     // The game page asked for a new window with this address; the window
     // never hosts it.
     void newWindowRequested(const QString& url);
+    // A page of the game has loaded in the window.
+    void gamePageLoaded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -204,4 +207,7 @@ private:
     QPointer<QScreen> m_homeScreen;  // whose work area the window modes use
     QPoint m_screenOrigin;           // that screen's top-left corner
     QImage m_titleTexture;
+    // The hidden window's picture memory, made ready on another core.
+    std::future<void> m_pictureTouched;
+    void waitForPicture();
 };

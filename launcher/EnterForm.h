@@ -98,6 +98,11 @@ public:
     // else goes anywhere. Both windows' pages share this rule.
     void openNewWindow(const QString& address);
 
+    // The game runs in page process gameProcess: the hidden launcher, left
+    // with a blank page, ends its own page process (when another than the
+    // game's). A login page kept loaded in the hidden launcher stays.
+    void ReleaseHiddenPage(qint64 gameProcess);
+
 signals:
     // The hand-off, in two steps whose order the channel decides: the game
     // window is to be shown, and the game is to be loaded with this request.

@@ -92,6 +92,17 @@ void TForm1::openNewWindow(const QString& address)
         QDesktopServices::openUrl(QUrl(address));
 }
 
+void TForm1::ReleaseHiddenPage(qint64 gameProcess)
+{
+    if (isVisible() || WebBrowser1->Busy() || WebBrowser1->LocationURL() != QLatin1String("about:blank"))
+        return;
+    const qint64 own = WebBrowser1->PageProcessId();
+    if (own == 0 || own == gameProcess)
+        return;
+    // Its next load, if any, starts a fresh one.
+    WebBrowser1->RenewPage();
+}
+
 // -------------------------------------------------------------------- hook
 
 void TForm1::AEMessage(velmora::MSG& msg, bool& handled)

@@ -2,6 +2,7 @@
 // real engine: the window options of the game address, the hot keys, the
 // tray, the exit question, and the end of the launcher's hook.
 #include "base/MessageHook.h"
+#include "browser/PageRecovery.h"
 #include "browser/WebBrowser.h"
 #include "controls/MyImage.h"
 #include "game/GameForm.h"
@@ -580,6 +581,24 @@ TEST_F(GameChannel73, BlankPageOfTheGameWindowNeverCancelsAnEarlierLoad)
         },
         30000))
         << "the early load was cancelled";
+}
+
+// Once the game runs, the hidden launcher's page process (its page is blank
+// now) ends; the game's runs on, and the launcher counts no dead page.
+TEST_F(GameChannel73, TheHiddenLauncherGivesBackItsPageProcessOnceTheGameRuns)
+{
+    ASSERT_TRUE(waitUntil([] { return launcher()->WebBrowser1->PageProcessId() > 0; }));
+    const qint64 login = launcher()->WebBrowser1->PageProcessId();
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    const qint64 running = game()->WebBrowser1->PageProcessId();
+    ASSERT_GT(running, 0);
+    EXPECT_NE(running, login);
+    EXPECT_TRUE(waitUntil([login] { return ::kill(pid_t(login), 0) != 0; }, 30000))
+        << "the hidden launcher's page process is still there";
+    EXPECT_EQ(launcher()->WebBrowser1->LocationURL(), QStringLiteral("about:blank"));
+    EXPECT_FALSE(launcher()->WebBrowser1->recovery()->pageDead());
+    EXPECT_EQ(::kill(pid_t(running), 0), 0);
+    EXPECT_EQ(gameScript("document.readyState"), "complete");
 }
 
 // A later hand-off gets a page process of its own, with its POST, and the
