@@ -44,6 +44,15 @@ gboolean playerInput(GtkWidget*, GdkEvent*, gpointer page)
     return FALSE;  // the page still gets it
 }
 
+// Whether the engine still draws pages without compositing. Past 2.50 (2.54
+// seen) a page drawn so can start without a single rendering update: loaded,
+// visible and sized, it stays blank, runs no animation frame and never takes
+// its autofocus, reload or resize notwithstanding. Those engines composite.
+bool drawsWithoutCompositing()
+{
+    return webkit_get_major_version() < 2 || (webkit_get_major_version() == 2 && webkit_get_minor_version() <= 50);
+}
+
 }  // namespace
 
 void prepareEngine()
@@ -51,7 +60,7 @@ void prepareEngine()
     // Without direct rendering the engine's compositing runs OpenGL in
     // software in every page process: drawing the pages straight into shared
     // images costs each of them less memory.
-    g_drawInSoftware = sys::xDisplayWithoutDirectRendering();
+    g_drawInSoftware = sys::xDisplayWithoutDirectRendering() && drawsWithoutCompositing();
     // The sandbox is part of what players trust: a setting left in the
     // environment does not take it away from the pages.
     for (const char* name : {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "WEBKIT_FORCE_SANDBOX"}) {
