@@ -53,7 +53,10 @@ int main(int argc, char** argv)
     // The client's pages are GTK on X11, embedded in its Qt windows.
     gdk_set_allowed_backends("x11");
     // Asked before GTK opens the display, as the client asks it.
-    const bool drawInSoftware = !velmora::sys::displayRendersDirectly();
+    // As the client draws: engines past 2.50 composite always (a page drawn
+    // without compositing can stay blank there).
+    const bool drawInSoftware = !velmora::sys::displayRendersDirectly() &&
+                                webkit_get_major_version() == 2 && webkit_get_minor_version() <= 50;
     gtk_init(&argc, &argv);
 
     Floor floor;
