@@ -42,11 +42,17 @@ ClientWindows::ClientWindows(int channel)
     // The game page's new windows follow the launcher's rule for its own.
     connect(m_game, &TForm2::newWindowRequested, m_launcher, &TForm1::openNewWindow);
 
-    // The game window's page process starts once the login page has loaded:
-    // not during start-up, where it would slow the login page down, and not
-    // at the hand-off, where the player would wait for it.
+    // The first game loads in the launcher's page, whose process is up: the
+    // player waits for no second one, and the login needs none.
+    connect(m_launcher, &TForm1::pageOffered, m_game,
+            [this](WebBrowser* page, bool& taken) { taken = m_game->TakeLoginPage(page); });
+    // Where the launcher keeps its login page, the game window's page process
+    // starts once the login page has loaded: not during start-up, where it
+    // would slow the login page down, and not at the hand-off, where the
+    // player would wait for it.
     connect(
-        m_launcher, &TForm1::loginPageLoaded, m_game, [this] { m_game->PreparePage(); }, Qt::QueuedConnection);
+        m_launcher, &TForm1::loginPageLoaded, m_game, [this] { m_game->PreparePage(m_launcher->KeepsLoginPage()); },
+        Qt::QueuedConnection);
     // Once the game runs, the hidden launcher gives back what it no longer shows.
     connect(m_game, &TForm2::gamePageLoaded, m_launcher,
             [this] { m_launcher->ReleaseHiddenPage(m_game->WebBrowser1->PageProcessId()); });

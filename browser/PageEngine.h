@@ -97,6 +97,10 @@ public:
 
     // The widget the page is shown in, a child of the browser.
     virtual QWidget* widget() const = 0;
+    // Two pages of the engine trade places, each going on as it is (its
+    // document, its process, a load under way) where the other was shown,
+    // reporting to the other's events.
+    virtual void exchangePlaces(PageEngine& other) = 0;
     // The keyboard focus to the page within its window, never activating it.
     virtual void focusPage() = 0;
 

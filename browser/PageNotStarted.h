@@ -12,6 +12,8 @@ public:
     ~PageNotStarted() override;
 
     QWidget* widget() const override { return m_widget; }
+    // Nothing to trade: neither runs a page.
+    void exchangePlaces(PageEngine&) override {}
     void focusPage() override {}
     void load(const QUrl&, const QList<HttpHeader>&) override {}
     void loadDocument(const QString&, const QString&) override {}

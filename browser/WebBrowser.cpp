@@ -106,6 +106,25 @@ bool WebBrowser::RenewPage()
     return true;
 }
 
+void WebBrowser::TakePage(WebBrowser& from)
+{
+    // Each page takes the other's place: the widgets stay in their browsers.
+    m_engine->exchangePlaces(*from.m_engine);
+    std::swap(m_engine, from.m_engine);
+    for (WebBrowser* browser : {this, &from}) {
+        browser->m_engine->allowPowers(browser->m_allowPowers);
+        browser->m_watch->settle();
+        browser->m_dialogs->dismiss();
+        browser->m_operations->pageReplaced();
+        // Neither window has loaded anything in the page it now has: to both
+        // it is a blank page (the login page under the game's load is none of
+        // the game window's, and F5 there loads the game).
+        browser->m_busy = false;
+        browser->m_current = kBlank;
+        browser->m_shown = kBlank;
+    }
+}
+
 qint64 WebBrowser::PageProcessId() const
 {
     return m_engine->pageProcessId();

@@ -56,6 +56,11 @@ public:
     // one, which goes with its process and everything it gathered. Refused
     // (false) while the current page waits on one of its dialogs.
     bool RenewPage();
+    // Takes the page of from as it is (its document, its process, what it
+    // loads) and shows it here; from gets this browser's page in exchange.
+    // Only a page that has never loaded anything is given away: from is left
+    // with an empty page that has no process, and counts it as blank.
+    void TakePage(WebBrowser& from);
     bool Busy() const { return m_busy; }
     QString LocationURL() const { return m_shown; }
     // The address a dead page process is brought back with: the page last

@@ -253,18 +253,27 @@ void TForm2::SetHomeScreen(QScreen* screen)
     resize(ScaledExtent(WorkAreaWidth, RestoreFactor), ScaledExtent(WorkAreaHeight, RestoreFactor));
 }
 
-void TForm2::PreparePage()
+void TForm2::PreparePage(bool startProcess)
 {
     // Whatever the browser was already asked to load goes first: a blank page
     // now would cancel it.
     if (GameLoaded || !WebBrowser1->CurrentAddress().isEmpty() || WebBrowser1->Busy())
         return;
-    WebBrowser1->Navigate(QStringLiteral("about:blank"));
+    if (startProcess)
+        WebBrowser1->Navigate(QStringLiteral("about:blank"));
     // The window exists on the display from now on, hidden, with its picture
     // memory: showing it at the hand-off then only maps it, and the game's
     // load does not wait for a first paint that makes and touches that memory.
     // Touched on another core: a login page sending its form now would wait.
     m_pictureTouched = velmora::touchWindowPicture(this);
+}
+
+bool TForm2::TakeLoginPage(WebBrowser* launcherPage)
+{
+    if (GameLoaded || !launcherPage || !WebBrowser1->CurrentAddress().isEmpty() || WebBrowser1->Busy())
+        return false;
+    WebBrowser1->TakePage(*launcherPage);
+    return true;
 }
 
 void TForm2::waitForPicture()

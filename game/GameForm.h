@@ -97,9 +97,15 @@ public:
     void SetWindowMode(int mode);
     void FitBrowser();
     void ConfirmExit();
-    // Starts the game browser's page process on a blank page while no game has
-    // been loaded, so the first hand-off does not wait for one.
-    void PreparePage();
+    // Readies the window's picture for the hand-off while no game has been
+    // loaded; with startProcess, also the game browser's page process, on a
+    // blank page, so that a hand-off that brings no page of its own does not
+    // wait for one.
+    void PreparePage(bool startProcess);
+    // The first hand-off's page: the launcher's, taken as it is, its process
+    // already up, for the game to load in. False once the window has a page
+    // of its own (a game, or a blank page started for one).
+    bool TakeLoginPage(velmora::WebBrowser* launcherPage);
     // The screen the window opens on (the launcher's, at the hand-off): its
     // work area sizes and places the window from then on. Only before the
     // window is first placed.

@@ -102,12 +102,19 @@ public:
     // with a blank page, ends its own page process (when another than the
     // game's). A login page kept loaded in the hidden launcher stays.
     void ReleaseHiddenPage(qint64 gameProcess);
+    // Whether the hand-off keeps the login page loaded in the hidden launcher
+    // (a page the game window cannot take): channel 1's.
+    bool KeepsLoginPage() const;
 
 signals:
     // The hand-off, in two steps whose order the channel decides: the game
     // window is to be shown, and the game is to be loaded with this request.
     void gameWindowWanted();
     void gameRequested(int channel, const velmora::NavigationRequest& request);
+    // Before either, where the launcher's page goes away at the hand-off: the
+    // game window may take it as it is (taken set), its process and all, and
+    // load the game in it; the launcher is left with an empty page.
+    void pageOffered(velmora::WebBrowser* page, bool& taken);
     // The first page other than a blank one has been loaded (or failed to).
     void loginPageLoaded();
     // The player closed the launcher: the program ends.

@@ -25,10 +25,25 @@ struct TForm1::HandOff {
     bool showGameFirst;   // the game window appears before the launcher goes
 };
 
+bool TForm1::KeepsLoginPage() const
+{
+    // Both of channel 1's rules only stop the login page.
+    return ChannelNo == 1;
+}
+
 void TForm1::handOff(const HandOff& steps, const NavigationRequest& request)
 {
-    switch (steps.page) {
-    case HandOff::Page::Stop: WebBrowser1->Stop(); break;
+    // A page that goes away anyway may go on as the game's: its process is
+    // up, so the game loads at once, and no second one is started for it.
+    bool taken = false;
+    if (steps.page != HandOff::Page::Stop)
+        emit pageOffered(WebBrowser1, taken);
+    // Left with an empty page, the launcher has nothing to blank or stop.
+    switch (taken ? HandOff::Page::Stop : steps.page) {
+    case HandOff::Page::Stop:
+        if (!taken)
+            WebBrowser1->Stop();
+        break;
     case HandOff::Page::StopThenBlank:
         WebBrowser1->Stop();
         WebBrowser1->Navigate(kBlank);

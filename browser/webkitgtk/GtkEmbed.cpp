@@ -211,23 +211,19 @@ void keepAboveWindow(GtkWidget* gtkWindow, QWidget* qtWindow)
     XFlush(display);
 }
 
-GtkEmbed::GtkEmbed(GtkWidget* child, QWidget* parent) : QWidget(parent), m_child(child)
+GtkEmbed::GtkEmbed(GtkWidget* child, QWidget* parent) : QWidget(parent)
 {
     initGtk();
     m_plug = gtk_plug_new(0);
     // A layout, not a box: the child keeps its full size in a smaller plug.
     m_layout = gtk_layout_new(nullptr, nullptr);
     gtk_container_add(GTK_CONTAINER(m_plug), m_layout);
-    gtk_layout_put(GTK_LAYOUT(m_layout), m_child, 0, 0);
-    gtk_widget_set_can_focus(m_child, TRUE);
+    takeChild(child);
     gtk_widget_realize(m_plug);
     gtk_widget_show_all(m_plug);
     gtk_widget_grab_focus(m_child);
     m_plugWindow = gtk_plug_get_id(GTK_PLUG(m_plug));
     takeKeysAway(m_plugWindow);
-    g_signal_connect(m_child, "button-press-event", G_CALLBACK(childPressed), this);
-    g_signal_connect(m_child, "button-release-event", G_CALLBACK(childReleased), this);
-    g_signal_connect(m_child, "popup-menu", G_CALLBACK(childMenuAsked), this);
 
     QWindow* plugWindow = QWindow::fromWinId(static_cast<WId>(m_plugWindow));
     m_container = QWidget::createWindowContainer(plugWindow, this);
@@ -252,6 +248,38 @@ GtkEmbed::~GtkEmbed()
     gtk_widget_destroy(m_plug);
     gdk_x11_display_error_trap_pop_ignored(display);
     gdk_display_flush(display);
+}
+
+void GtkEmbed::takeChild(GtkWidget* child)
+{
+    m_child = child;
+    gtk_layout_put(GTK_LAYOUT(m_layout), m_child, 0, 0);
+    gtk_widget_set_can_focus(m_child, TRUE);
+    g_signal_connect(m_child, "button-press-event", G_CALLBACK(childPressed), this);
+    g_signal_connect(m_child, "button-release-event", G_CALLBACK(childReleased), this);
+    g_signal_connect(m_child, "popup-menu", G_CALLBACK(childMenuAsked), this);
+}
+
+void GtkEmbed::exchangeChildren(GtkEmbed& other)
+{
+    GtkWidget* mine = GTK_WIDGET(g_object_ref(m_child));
+    GtkWidget* theirs = GTK_WIDGET(g_object_ref(other.m_child));
+    for (GtkEmbed* embed : {this, &other}) {
+        g_signal_handlers_disconnect_by_data(embed->m_child, embed);
+        gtk_container_remove(GTK_CONTAINER(embed->m_layout), embed->m_child);
+    }
+    takeChild(theirs);
+    other.takeChild(mine);
+    for (GtkEmbed* embed : {this, &other}) {
+        gtk_widget_show(embed->m_child);
+        embed->updateClip();
+        gtk_widget_grab_focus(embed->m_child);
+        // What each side believes of the focus is the other view's now.
+        embed->m_focused = false;
+        embed->updateFocus();
+    }
+    g_object_unref(mine);
+    g_object_unref(theirs);
 }
 
 void GtkEmbed::focusChild()

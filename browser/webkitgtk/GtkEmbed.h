@@ -46,6 +46,8 @@ public:
     explicit GtkEmbed(GtkWidget* child, QWidget* parent = nullptr);
     ~GtkEmbed() override;
 
+    // The two widgets shown change places, each going on in the other's plug.
+    void exchangeChildren(GtkEmbed& other);
     // Gives the embedded widget the keyboard focus within its window, which
     // is neither raised nor activated: it holds the keys once the player
     // brings the window up.
@@ -76,6 +78,7 @@ private:
     void updateFocus();
     void watchParents();
     void updateClip();
+    void takeChild(GtkWidget* child);
 
     GtkWidget* m_plug = nullptr;
     GtkWidget* m_child = nullptr;

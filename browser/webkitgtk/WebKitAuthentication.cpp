@@ -78,7 +78,7 @@ gboolean authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
 
     auto pending = std::make_shared<Pending>();
     pending->request = WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request));
-    pending->events = &page->events;
+    pending->events = page->events;
     pending->id = ++g_lastId;
     pending->withdrawn = g_signal_connect(request, "cancelled", G_CALLBACK(withdrawnByEngine), pending.get());
 
@@ -90,7 +90,7 @@ gboolean authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
     asked.proxy = webkit_authentication_request_is_for_proxy(request);
     asked.retry = webkit_authentication_request_is_retry(request);
     asked.page = fromUtf8(webkit_web_view_get_uri(view));
-    page->events.loginAsked(asked, [pending](bool cancelled, const QString& user, const QString& password) {
+    page->events->loginAsked(asked, [pending](bool cancelled, const QString& user, const QString& password) {
         if (pending->settled)
             return;  // the engine withdrew it meanwhile
         pending->settled = true;

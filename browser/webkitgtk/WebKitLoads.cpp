@@ -33,7 +33,7 @@ FailureKind failureOf(const GError* error, int redirects)
 void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self)
 {
     auto* page = static_cast<WebKitPage*>(self);
-    PageEvents& events = page->events;
+    PageEvents& events = *page->events;
     const QString address = fromUtf8(webkit_web_view_get_uri(view));
     switch (event) {
     case WEBKIT_LOAD_STARTED:
@@ -50,7 +50,7 @@ void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self)
 gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self)
 {
     auto* page = static_cast<WebKitPage*>(self);
-    PageEvents& events = page->events;
+    PageEvents& events = *page->events;
     // An address the engine cannot show (one its parser refuses, such as a
     // server's redirect to a start-game address): the page stays as it was,
     // not the engine's own page in its place.
@@ -66,18 +66,18 @@ gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, 
 gboolean tlsFailed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer self)
 {
     // Never accepted: the page is refused and the player is told why.
-    return static_cast<WebKitPage*>(self)->events.loadFailed(fromUtf8(uri), FailureKind::Insecure, 0);
+    return static_cast<WebKitPage*>(self)->events->loadFailed(fromUtf8(uri), FailureKind::Insecure, 0);
 }
 
 void uriChanged(GObject*, GParamSpec*, gpointer self)
 {
     auto* page = static_cast<WebKitPage*>(self);
-    page->events.addressChanged(fromUtf8(webkit_web_view_get_uri(page->view)));
+    page->events->addressChanged(fromUtf8(webkit_web_view_get_uri(page->view)));
 }
 
 void titleChanged(GObject*, GParamSpec*, gpointer self)
 {
-    static_cast<WebKitPage*>(self)->events.titleChanged();
+    static_cast<WebKitPage*>(self)->events->titleChanged();
 }
 
 }  // namespace

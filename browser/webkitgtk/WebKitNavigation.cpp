@@ -46,7 +46,7 @@ void decideNavigation(WebKitPage* page, WebKitNavigationPolicyDecision* navigati
     asked.byPlayer = page->byThePlayer(engineSaysGesture(action));
     SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
     asked.referrer = fromUtf8(headers ? soup_message_headers_get_one(headers, "Referer") : nullptr);
-    if (page->events.navigationAsked(asked))
+    if (page->events->navigationAsked(asked))
         webkit_policy_decision_use(decision);
     else
         webkit_policy_decision_ignore(decision);
@@ -68,7 +68,7 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         webkit_policy_decision_ignore(decision);
-        page->events.newWindowAsked(addressOf(action), page->spendPlayerGesture(engineSaysGesture(action)));
+        page->events->newWindowAsked(addressOf(action), page->spendPlayerGesture(engineSaysGesture(action)));
         return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
@@ -83,7 +83,7 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 GtkWidget* createWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer self)
 {
     auto* page = static_cast<WebKitPage*>(self);
-    page->events.newWindowAsked(addressOf(action), page->spendPlayerGesture(engineSaysGesture(action)));
+    page->events->newWindowAsked(addressOf(action), page->spendPlayerGesture(engineSaysGesture(action)));
     return nullptr;
 }
 

@@ -93,7 +93,7 @@ QWidget* browserOfView(WebKitWebView* view)
     return static_cast<QWidget*>(g_object_get_data(G_OBJECT(view), kBrowserKey));
 }
 
-WebKitPage::WebKitPage(PageEvents& events, QWidget* parent) : events(events)
+WebKitPage::WebKitPage(PageEvents& events, QWidget* parent) : events(&events)
 {
     m_clock.start();
     initGtk();
@@ -138,6 +138,18 @@ WebKitPage::~WebKitPage()
 QWidget* WebKitPage::widget() const
 {
     return m_embed;
+}
+
+void WebKitPage::exchangePlaces(PageEngine& engine)
+{
+    auto& other = static_cast<WebKitPage&>(engine);
+    // The views change plugs; the plugs stay in their windows (a plug moved
+    // to another Qt window in X is left undrawn).
+    m_embed->exchangeChildren(*other.m_embed);
+    std::swap(m_embed, other.m_embed);
+    std::swap(events, other.events);
+    g_object_set_data(G_OBJECT(view), kBrowserKey, m_embed->parentWidget());
+    g_object_set_data(G_OBJECT(other.view), kBrowserKey, other.m_embed->parentWidget());
 }
 
 void WebKitPage::focusPage()

@@ -24,6 +24,7 @@ public:
     ~WebKitPage() override;
 
     QWidget* widget() const override;
+    void exchangePlaces(PageEngine& other) override;
     void focusPage() override;
     void load(const QUrl& url, const QList<HttpHeader>& headers) override;
     void loadDocument(const QString& html, const QString& address) override;
@@ -47,7 +48,7 @@ public:
     bool spendPlayerGesture(bool engineSaysGesture);
     void notePlayerInput() { m_lastInputAt = m_clock.elapsed(); }
 
-    PageEvents& events;
+    PageEvents* events;
     WebKitWebView* view = nullptr;
     bool powers = false;
     int redirects = 0;  // the server's redirects of the top document's load under way

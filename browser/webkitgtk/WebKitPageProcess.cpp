@@ -13,7 +13,7 @@ void processGone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpoin
     page->innerPid = 0;
     page->processStarted = 0;
     page->processId = 0;
-    page->events.pageProcessEnded(reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API,
+    page->events->pageProcessEnded(reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API,
                                   reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT);
 }
 

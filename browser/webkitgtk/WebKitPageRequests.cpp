@@ -30,7 +30,7 @@ gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self)
     const QString preset =
         kind == PageDialogKind::Prompt ? fromUtf8(webkit_script_dialog_prompt_get_default_text(dialog)) : QString();
     QString answer;
-    const bool yes = static_cast<WebKitPage*>(self)->events.dialogAsked(kind, text, preset, &answer);
+    const bool yes = static_cast<WebKitPage*>(self)->events->dialogAsked(kind, text, preset, &answer);
     if (kind == PageDialogKind::Prompt)
         webkit_script_dialog_prompt_set_text(dialog, yes ? answer.toUtf8().constData() : nullptr);
     else if (kind != PageDialogKind::Alert)
@@ -56,12 +56,12 @@ gboolean permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer s
 
 gboolean enterFullScreen(WebKitWebView*, gpointer self)
 {
-    return !static_cast<WebKitPage*>(self)->events.fullScreenAsked(true);  // true refuses
+    return !static_cast<WebKitPage*>(self)->events->fullScreenAsked(true);  // true refuses
 }
 
 gboolean leaveFullScreen(WebKitWebView*, gpointer self)
 {
-    static_cast<WebKitPage*>(self)->events.fullScreenAsked(false);
+    static_cast<WebKitPage*>(self)->events->fullScreenAsked(false);
     return FALSE;
 }
 

@@ -112,7 +112,7 @@ gboolean printAsked(WebKitWebView* view, WebKitPrintOperation* operation, gpoint
     // The engine names no gesture for print(): the player's own press or key
     // alone counts, once.
     if (!page->spendPlayerGesture(true)) {
-        page->events.printRefused();
+        page->events->printRefused();
         return TRUE;
     }
     QWidget* window = page->widget()->window();

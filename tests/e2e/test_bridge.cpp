@@ -75,8 +75,6 @@ public:
             return launcher()->WebBrowser1->LocationURL() == server().url(page) && !launcher()->WebBrowser1->Busy() &&
                    evaluate(launcher()->WebBrowser1, "document.readyState").toString() == "complete";
         })) << launcher()->WebBrowser1->LocationURL().toStdString();
-        // And the game window's page is up, as it is long before a player has logged in.
-        ASSERT_TRUE(waitUntil([] { return game()->WebBrowser1->PageProcessId() != 0 && !game()->WebBrowser1->Busy(); }));
     }
 
     static QString run(const QString& script) { return evaluate(launcher()->WebBrowser1, script).toString(); }

@@ -56,10 +56,16 @@ TEST_F(Channel73, StartsWithTheLauncherAloneAndTheLoginPage)
     EXPECT_TRUE(launcher()->mask().contains(QPoint(400, 250)));
 }
 
-TEST_F(Channel73, GameWindowPreparesABlankHiddenPageOnceTheLoginPageHasLoaded)
+// The game will load in the launcher's page: at the login page the client
+// runs one page process, and the hidden game window none.
+TEST_F(Channel73, TheLoginPageIsTheOnlyPageProcess)
 {
-    EXPECT_TRUE(waitUntil([] { return game()->WebBrowser1->PageProcessId() != 0; }));
-    EXPECT_TRUE(waitUntil([] { return game()->WebBrowser1->LocationURL() == "about:blank"; }));
+    ASSERT_TRUE(waitUntil([] {
+        return launcher()->WebBrowser1->PageProcessId() != 0 &&
+               evaluate(launcher()->WebBrowser1, "document.readyState").toString() == "complete";
+    }));
+    EXPECT_EQ(game()->WebBrowser1->PageProcessId(), 0);
+    EXPECT_TRUE(game()->WebBrowser1->LocationURL().isEmpty());
     EXPECT_FALSE(game()->isVisible());
     EXPECT_FALSE(game()->GameLoaded);
 }

@@ -573,7 +573,7 @@ TEST_F(GameChannel73, BlankPageOfTheGameWindowNeverCancelsAnEarlierLoad)
     TForm2 fresh;
     const QString url = server().url(QStringLiteral("echo.html?early=1"));
     fresh.WebBrowser1->Navigate(url);
-    fresh.PreparePage();
+    fresh.PreparePage(true);
     EXPECT_TRUE(waitUntil(
         [&] {
         return evaluate(fresh.WebBrowser1, QStringLiteral("location.href + '|' + document.readyState")).toString() ==
@@ -583,22 +583,22 @@ TEST_F(GameChannel73, BlankPageOfTheGameWindowNeverCancelsAnEarlierLoad)
         << "the early load was cancelled";
 }
 
-// Once the game runs, the hidden launcher's page process (its page is blank
-// now) ends; the game's runs on, and the launcher counts no dead page.
-TEST_F(GameChannel73, TheHiddenLauncherGivesBackItsPageProcessOnceTheGameRuns)
+// The game loads in the page that showed the login, process and all: the
+// hidden launcher is left with an empty page and no process, and counts no
+// dead page.
+TEST_F(GameChannel73, TheGameRunsInTheLoginPagesProcessAndTheLauncherKeepsNone)
 {
     ASSERT_TRUE(waitUntil([] { return launcher()->WebBrowser1->PageProcessId() > 0; }));
     const qint64 login = launcher()->WebBrowser1->PageProcessId();
     ASSERT_NO_FATAL_FAILURE(startGame());
-    const qint64 running = game()->WebBrowser1->PageProcessId();
-    ASSERT_GT(running, 0);
-    EXPECT_NE(running, login);
-    EXPECT_TRUE(waitUntil([login] { return ::kill(pid_t(login), 0) != 0; }, 30000))
-        << "the hidden launcher's page process is still there";
+    EXPECT_EQ(game()->WebBrowser1->PageProcessId(), login);
+    EXPECT_EQ(launcher()->WebBrowser1->PageProcessId(), 0);
     EXPECT_EQ(launcher()->WebBrowser1->LocationURL(), QStringLiteral("about:blank"));
     EXPECT_FALSE(launcher()->WebBrowser1->recovery()->pageDead());
-    EXPECT_EQ(::kill(pid_t(running), 0), 0);
+    EXPECT_FALSE(game()->WebBrowser1->recovery()->pageDead());
     EXPECT_EQ(gameScript("document.readyState"), "complete");
+    // The game window's powers came with the page.
+    EXPECT_EQ(gameScript("String(document.fullscreenEnabled)"), "true");
 }
 
 // A later hand-off gets a page process of its own, with its POST, and the
