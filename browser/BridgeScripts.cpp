@@ -69,6 +69,17 @@ QString frameLoadScript(const QString& frame, const QString& address, bool repla
         .arg(jsString(frame), jsString(address), replace ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+QString formSendScript(const QString& form)
+{
+    return QStringLiteral(
+               "(function () { var t = document.createElement('template'); t.innerHTML = %1;"
+               " var form = t.content.firstElementChild; var host = document.createElement('span');"
+               " host.hidden = true; host.attachShadow({mode: 'closed'}).appendChild(form);"
+               " (document.body || document.documentElement).appendChild(host);"
+               " HTMLFormElement.prototype.submit.call(form); host.remove(); return true; })()")
+        .arg(jsString(form));
+}
+
 QString replaceScript(const QString& address)
 {
     return QStringLiteral("location.replace(%1)").arg(jsString(address));

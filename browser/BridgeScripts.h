@@ -21,5 +21,10 @@ QString closeGuardSource();
 // history entry.
 QString frameLoadScript(const QString& frame, const QString& address, bool replace);
 QString replaceScript(const QString& address);
+// Sends form (a form's markup) from the document shown, as that document's
+// own form would: the POST goes out in one load, from the sending page
+// itself. The form stays out of the page's reach (a closed shadow tree) and
+// is gone once sent.
+QString formSendScript(const QString& form);
 
 }  // namespace velmora

@@ -166,12 +166,13 @@ PostFormDocument postFormDocument(const QString& address, const QByteArray& body
             : QStringLiteral("<meta name=\"referrer\" content=\"%1\">").arg(htmlAttribute(referrerPolicy));
     // Fields named "submit", "action" or "elements" are the form's named
     // properties too: it is sent through the prototype's own method.
+    document.form = QStringLiteral("<form method=\"post\" action=\"%1\" enctype=\"%2\" accept-charset=\"%3\">%4</form>")
+                        .arg(htmlAttribute(address), enctype, htmlAttribute(charset), fields);
     document.html = QStringLiteral(
-                        "<!DOCTYPE html><html><head><meta charset=\"utf-8\">%5<title></title></head><body>"
-                        "<form method=\"post\" action=\"%1\" enctype=\"%2\" accept-charset=\"%3\">%4</form>"
+                        "<!DOCTYPE html><html><head><meta charset=\"utf-8\">%2<title></title></head><body>%1"
                         "<script>HTMLFormElement.prototype.submit.call(document.getElementsByTagName('form')[0]);"
                         "</script></body></html>")
-                        .arg(htmlAttribute(address), enctype, htmlAttribute(charset), fields, referrer);
+                        .arg(document.form, referrer);
     return document;
 }
 

@@ -12,6 +12,7 @@ namespace velmora {
 // unlike a browser's form, is sent as near as a form can).
 struct PostFormDocument {
     QString html;
+    QString form;  // the form alone, for a document of the sender's own
     bool exact = false;
 };
 

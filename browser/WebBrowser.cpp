@@ -108,6 +108,8 @@ bool WebBrowser::RenewPage()
 
 void WebBrowser::TakePage(WebBrowser& from)
 {
+    m_takenDocument = from.m_busy ? QString() : from.m_shown;
+    from.m_takenDocument.clear();
     // Each page takes the other's place: the widgets stay in their browsers.
     m_engine->exchangePlaces(*from.m_engine);
     std::swap(m_engine, from.m_engine);
@@ -189,6 +191,7 @@ void WebBrowser::startNavigation(NavigationRequest request)
     }
     m_dialogs->dismiss();  // the page that asked is going away
     m_current = request.url;
+    const QString taken = std::exchange(m_takenDocument, QString());
     // A page that no longer answers takes no load: its process goes first
     // and the load goes to a fresh one. Whether it answers is not always
     // known before: then the load is watched, and goes again by GET.
@@ -224,16 +227,18 @@ void WebBrowser::startNavigation(NavigationRequest request)
             postFormDocument(address, plan.body, request.contentType, request.charset, request.referrerPolicy);
         if (!document.exact)
             qInfo("velmora: the POST body is sent as a form would send it, not byte for byte");
-        // The form stands at the sending page's address, so the server gets
-        // the Origin and Referer that page's own form would have sent.
-        const QUrl source(request.sourcePage);
-        const bool web = source.isValid() &&
-                         (source.scheme() == QLatin1String("http") || source.scheme() == QLatin1String("https"));
-        // As the engine spelled it: the engine names the document by it again.
-        m_formHopAddress = web ? request.sourcePage : kBlank;
-        m_formHop = true;
-        m_announced.announce(QUrl(m_formHopAddress), now);
-        ownLoad([&] { m_engine->loadDocument(document.html, m_formHopAddress); });
+        if (!taken.isEmpty() && request.sourcePage == taken) {
+            // The page still shows the document that sent it: that document
+            // sends it again, with the same Origin and Referer, in one load.
+            QPointer<WebBrowser> self(this);
+            m_engine->runScript(formSendScript(document.form), ScriptWorld::Client,
+                                [self, request, document](const QVariant& sent) {
+                if (self && !sent.toBool())
+                    self->sendFormDocument(request, document);
+            });
+            return;
+        }
+        sendFormDocument(request, document);
         return;
     }
     const QString shown = LocationURL();
@@ -244,6 +249,20 @@ void WebBrowser::startNavigation(NavigationRequest request)
         return;
     }
     ownLoad([&] { m_engine->load(plan.url, plan.headers); });
+}
+
+void WebBrowser::sendFormDocument(const NavigationRequest& request, const PostFormDocument& document)
+{
+    // The form stands at the sending page's address, so the server gets
+    // the Origin and Referer that page's own form would have sent.
+    const QUrl source(request.sourcePage);
+    const bool web = source.isValid() &&
+                     (source.scheme() == QLatin1String("http") || source.scheme() == QLatin1String("https"));
+    // As the engine spelled it: the engine names the document by it again.
+    m_formHopAddress = web ? request.sourcePage : kBlank;
+    m_formHop = true;
+    m_announced.announce(QUrl(m_formHopAddress), m_clock.elapsed());
+    ownLoad([&] { m_engine->loadDocument(document.html, m_formHopAddress); });
 }
 
 void WebBrowser::endHungPage()

@@ -24,6 +24,7 @@ class PageMessage;
 class PageOperations;
 class PageRecovery;
 class PageWatch;
+struct PostFormDocument;
 
 // The embedded browser of both windows: one engine page with the operations
 // and events the windows rely on. Navigations are reported once, before they
@@ -174,6 +175,8 @@ private:
 
     // Raises OnBeforeNavigate2 for a load of our own, then starts it unless cancelled.
     void startNavigation(NavigationRequest request);
+    // Sends a POST through a form document of our own, standing at the sending page's address.
+    void sendFormDocument(const NavigationRequest& request, const PostFormDocument& document);
     // Asks the engine for a load of ours: the address it names meanwhile is
     // the one asked for, not the page's.
     template <typename Load>
@@ -203,6 +206,9 @@ private:
     QString m_current;  // the top document's address, as the windows know it
     QString m_shown;    // the address of the document shown
     bool m_inOwnLoad = false;
+    // The document of a page taken from another browser that may still send
+    // a form of its own (the login page under the first game's load).
+    QString m_takenDocument;
     bool m_formHop = false;    // our POST's own form document is loading
     QString m_formHopAddress;  // the address that document has
     QSet<QString> m_told;      // the log lines written for the page shown
