@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 #include <xcb/xcb.h>
@@ -130,6 +131,27 @@ gboolean childPressed(GtkWidget*, GdkEvent* event, gpointer embed)
         },
         Qt::QueuedConnection);
     return static_cast<GtkEmbed*>(embed)->hookTakesButton(&event->button) ? TRUE : FALSE;
+}
+
+// The plug's child hears the pointer leave and come back with each press,
+// though it never left (a window of its own hears no such thing). The engine
+// hands each on to the page and waits for the page to take it before the
+// press itself: under a busy page a click waited two or three of its frames.
+// A leave with the pointer still over the child, and the enter after it, go
+// no further.
+gboolean childCrossed(GtkWidget* child, GdkEvent* event, gpointer embed)
+{
+    auto* self = static_cast<GtkEmbed*>(embed);
+    const GdkEventCrossing& crossing = event->crossing;
+    if (crossing.mode != GDK_CROSSING_NORMAL)
+        return FALSE;
+    if (event->type == GDK_ENTER_NOTIFY)
+        return std::exchange(self->m_leaveHeld, false) ? TRUE : FALSE;
+    GtkAllocation area;
+    gtk_widget_get_allocation(child, &area);
+    self->m_leaveHeld = crossing.window == gtk_widget_get_window(child) && crossing.x >= 0 && crossing.y >= 0 &&
+                        crossing.x < area.width && crossing.y < area.height;
+    return self->m_leaveHeld ? TRUE : FALSE;
 }
 
 gboolean childReleased(GtkWidget*, GdkEvent* event, gpointer embed)
@@ -258,6 +280,9 @@ void GtkEmbed::takeChild(GtkWidget* child)
     g_signal_connect(m_child, "button-press-event", G_CALLBACK(childPressed), this);
     g_signal_connect(m_child, "button-release-event", G_CALLBACK(childReleased), this);
     g_signal_connect(m_child, "popup-menu", G_CALLBACK(childMenuAsked), this);
+    g_signal_connect(m_child, "enter-notify-event", G_CALLBACK(childCrossed), this);
+    g_signal_connect(m_child, "leave-notify-event", G_CALLBACK(childCrossed), this);
+    m_leaveHeld = false;
 }
 
 void GtkEmbed::exchangeChildren(GtkEmbed& other)

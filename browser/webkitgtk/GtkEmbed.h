@@ -65,6 +65,8 @@ public:
     double gtkPixelsPerQtPixel() const;
     // Whether GTK's side believes it has the focus now.
     bool childHasFocus() const { return m_focused; }
+    // A leave of the child's held back, the pointer still over it.
+    bool m_leaveHeld = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -354,6 +354,24 @@ TEST_F(GameChannel73, RightClicksReachTheGamePage)
     })) << QJsonDocument(buttonCounts(page)).toJson().toStdString();
 }
 
+// The pointer stays on the page through the player's clicks: the page hears
+// no leaving and coming back with each press (the engine would hand the press
+// to a busy page only after both, frames later).
+TEST_F(GameChannel73, ClicksInTheGamePageComeWithoutThePointerLeavingIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    velmora::WebBrowser* page = game()->WebBrowser1;
+    ASSERT_TRUE(showButtonsPage(page));
+    clickInPage(page, QPoint(200, 150), Qt::LeftButton, 3);
+    ASSERT_TRUE(waitUntil([&] { return buttonCounts(page)["mouseup0"].toInt() == 3; }))
+        << QJsonDocument(buttonCounts(page)).toJson().toStdString();
+    const QJsonObject counts = buttonCounts(page);
+    EXPECT_EQ(counts["mousedown0"].toInt(), 3);
+    EXPECT_EQ(counts["mouseout0"].toInt(), 0) << QJsonDocument(counts).toJson().toStdString();
+    EXPECT_EQ(counts["mouseover0"].toInt(), 1) << QJsonDocument(counts).toJson().toStdString();
+    EXPECT_EQ(counts["movesAfterPress"].toInt(), 0) << QJsonDocument(counts).toJson().toStdString();
+}
+
 TEST_F(GameChannel73, EnterTypedIntoTheGamePageReachesIt)
 {
     ASSERT_NO_FATAL_FAILURE(startGame());
