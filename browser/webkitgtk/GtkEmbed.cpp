@@ -139,19 +139,9 @@ gboolean childPressed(GtkWidget*, GdkEvent* event, gpointer embed)
 // press itself: under a busy page a click waited two or three of its frames.
 // A leave with the pointer still over the child, and the enter after it, go
 // no further.
-gboolean childCrossed(GtkWidget* child, GdkEvent* event, gpointer embed)
+gboolean childCrossed(GtkWidget*, GdkEvent* event, gpointer embed)
 {
-    auto* self = static_cast<GtkEmbed*>(embed);
-    const GdkEventCrossing& crossing = event->crossing;
-    if (crossing.mode != GDK_CROSSING_NORMAL)
-        return FALSE;
-    if (event->type == GDK_ENTER_NOTIFY)
-        return std::exchange(self->m_leaveHeld, false) ? TRUE : FALSE;
-    GtkAllocation area;
-    gtk_widget_get_allocation(child, &area);
-    self->m_leaveHeld = crossing.window == gtk_widget_get_window(child) && crossing.x >= 0 && crossing.y >= 0 &&
-                        crossing.x < area.width && crossing.y < area.height;
-    return self->m_leaveHeld ? TRUE : FALSE;
+    return static_cast<GtkEmbed*>(embed)->keepsCrossing(event->crossing) ? TRUE : FALSE;
 }
 
 gboolean childReleased(GtkWidget*, GdkEvent* event, gpointer embed)
@@ -283,6 +273,19 @@ void GtkEmbed::takeChild(GtkWidget* child)
     g_signal_connect(m_child, "enter-notify-event", G_CALLBACK(childCrossed), this);
     g_signal_connect(m_child, "leave-notify-event", G_CALLBACK(childCrossed), this);
     m_leaveHeld = false;
+}
+
+bool GtkEmbed::keepsCrossing(const GdkEventCrossing& crossing)
+{
+    if (crossing.mode != GDK_CROSSING_NORMAL)
+        return false;
+    if (crossing.type == GDK_ENTER_NOTIFY)
+        return std::exchange(m_leaveHeld, false);
+    GtkAllocation area;
+    gtk_widget_get_allocation(m_child, &area);
+    m_leaveHeld = crossing.window == gtk_widget_get_window(m_child) && crossing.x >= 0 && crossing.y >= 0 &&
+                  crossing.x < area.width && crossing.y < area.height;
+    return m_leaveHeld;
 }
 
 void GtkEmbed::exchangeChildren(GtkEmbed& other)

@@ -6,6 +6,7 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GdkEventButton GdkEventButton;
+typedef struct _GdkEventCrossing GdkEventCrossing;
 class QKeyEvent;
 
 namespace velmora {
@@ -65,8 +66,9 @@ public:
     double gtkPixelsPerQtPixel() const;
     // Whether GTK's side believes it has the focus now.
     bool childHasFocus() const { return m_focused; }
-    // A leave of the child's held back, the pointer still over it.
-    bool m_leaveHeld = false;
+    // Whether the child's leave or enter goes no further: a leave with the
+    // pointer still over the child, and the enter after it.
+    bool keepsCrossing(const GdkEventCrossing& crossing);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,6 +92,7 @@ private:
     bool m_focused = false;
     bool m_activeSent = false;
     bool m_rightPressTaken = false;  // its release goes the same way
+    bool m_leaveHeld = false;        // a leave of the child's, the pointer still over it
     QList<QPointer<QWidget>> m_watched;
 };
 

@@ -251,7 +251,7 @@ TEST_F(HandOff, AddressesThatAreNoPageLeaveThePageAlone)
     clickInPage(page, placeOf("document.getElementById('im')", QPoint(20, 10)));
     run("location.href = 'mailto:someone@example.com'; 'ok'");
     ASSERT_TRUE(waitUntil([&] { return log.has("a page's navigation to a mailto: address"); }));
-    ASSERT_TRUE(log.has("a page's navigation to a im: address"));
+    ASSERT_TRUE(waitUntil([&] { return log.has("a page's navigation to a im: address"); }));
     EXPECT_EQ(run("window.mark"), "kept");
     EXPECT_EQ(page->LocationURL(), shown);
     EXPECT_FALSE(page->ShowsErrorPage());
