@@ -39,19 +39,18 @@ void TForm1::handOff(const HandOff& steps, const NavigationRequest& request)
     if (steps.page != HandOff::Page::Stop)
         emit pageOffered(WebBrowser1, taken);
     // Left with an empty page, the launcher has nothing to blank or stop.
-    switch (taken ? HandOff::Page::Stop : steps.page) {
-    case HandOff::Page::Stop:
-        if (!taken)
+    if (!taken) {
+        switch (steps.page) {
+        case HandOff::Page::Stop: WebBrowser1->Stop(); break;
+        case HandOff::Page::StopThenBlank:
             WebBrowser1->Stop();
-        break;
-    case HandOff::Page::StopThenBlank:
-        WebBrowser1->Stop();
-        WebBrowser1->Navigate(kBlank);
-        break;
-    case HandOff::Page::BlankThenStop:
-        WebBrowser1->Navigate(kBlank);
-        WebBrowser1->Stop();
-        break;
+            WebBrowser1->Navigate(kBlank);
+            break;
+        case HandOff::Page::BlankThenStop:
+            WebBrowser1->Navigate(kBlank);
+            WebBrowser1->Stop();
+            break;
+        }
     }
     if (steps.marksHandedOff)
         GameHandedOff = true;
