@@ -4,6 +4,7 @@
 #include "launcher/EnterForm.h"
 
 #include "browser/WebBrowser.h"
+#include "channels/ChannelQuirks.h"
 #include "launcher/LauncherRules.h"
 
 using velmora::NavigationRequest;
@@ -28,7 +29,7 @@ struct TForm1::HandOff {
 bool TForm1::KeepsLoginPage() const
 {
     // Both of channel 1's rules only stop the login page.
-    return ChannelNo == 1;
+    return ChannelNo == velmora::channels::kStartsOnGameName;
 }
 
 void TForm1::handOff(const HandOff& steps, const NavigationRequest& request)
