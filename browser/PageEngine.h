@@ -131,8 +131,10 @@ public:
     virtual void allowPowers(bool on) = 0;
 };
 
-// The page of the engine the client is built with, shown in parent.
-std::unique_ptr<PageEngine> createPageEngine(PageEvents& events, QWidget* parent);
+// The page of the engine the client is built with, shown in parent. A page
+// that starts blank begins loading about:blank at once, before it is shown
+// (its process starts with it), and its first load of about:blank is that one.
+std::unique_ptr<PageEngine> createPageEngine(PageEvents& events, QWidget* parent, bool startsBlank);
 // Readies the engine before the application object exists: how it draws.
 void prepareEngine();
 // Why the engine's page sandbox cannot start on this system, in the

@@ -44,7 +44,7 @@ void WebBrowser::CloseEngineDialogs()
     closeEngineDialogs();
 }
 
-WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
+WebBrowser::WebBrowser(QWidget* parent, Start start) : QWidget(parent)
 {
     m_clock.start();
     // Where the engine's sandbox cannot start, no page is made at all: the
@@ -52,7 +52,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent)
     // without its sandbox is never shown instead.
     const bool sandboxStarts = pageSandboxFailure().isEmpty();
     if (sandboxStarts)
-        m_engine = createPageEngine(*this, this);
+        ownLoad([&] { m_engine = createPageEngine(*this, this, start == Start::Blank); });
     else
         m_engine = std::make_unique<PageNotStarted>(this);
     auto* layout = new QVBoxLayout(this);

@@ -34,7 +34,11 @@ struct PostFormDocument;
 class WebBrowser : public QWidget, private PageEvents {
     Q_OBJECT
 public:
-    explicit WebBrowser(QWidget* parent = nullptr);
+    // How the page starts: empty, its process started by its first load, or
+    // loading about:blank at once, its process starting while the window is
+    // built (the first Navigate to about:blank goes on with that load).
+    enum class Start { WhenAsked, Blank };
+    explicit WebBrowser(QWidget* parent = nullptr, Start start = Start::WhenAsked);
     ~WebBrowser() override;
 
     // Readies the engine (how it puts its pages on the screen); call before

@@ -65,7 +65,9 @@ TForm1::TForm1(int channel, QWidget* owner) : QWidget(owner, Qt::Window | Qt::Fr
     Image1->setGeometry(0, 0, kClientWidth, kClientHeight);
 
     Panel1 = makePanel(this, QRect(370, 195, 675, 360), Qt::black);
-    WebBrowser1 = new WebBrowser(Panel1);
+    // Its first page is a blank one (the creation handler's): the login page
+    // waits for nothing but the page process, which starts now.
+    WebBrowser1 = new WebBrowser(Panel1, WebBrowser::Start::Blank);
     WebBrowser1->setGeometry(-3, -2, 681, 366);
     // Only now: the engine's view may have changed what kind of window it needs.
     std::future<void> pictureTouched = velmora::touchWindowPicture(this);

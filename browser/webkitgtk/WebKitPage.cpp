@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -77,9 +78,9 @@ void setEngineWindowScale(int scale)
     setGtkWindowScale(scale);
 }
 
-std::unique_ptr<PageEngine> createPageEngine(PageEvents& events, QWidget* parent)
+std::unique_ptr<PageEngine> createPageEngine(PageEvents& events, QWidget* parent, bool startsBlank)
 {
-    return std::make_unique<WebKitPage>(events, parent);
+    return std::make_unique<WebKitPage>(events, parent, startsBlank);
 }
 
 void connectSignals(WebKitPage* page, std::initializer_list<PageSignal> signals)
@@ -93,7 +94,7 @@ QWidget* browserOfView(WebKitWebView* view)
     return static_cast<QWidget*>(g_object_get_data(G_OBJECT(view), kBrowserKey));
 }
 
-WebKitPage::WebKitPage(PageEvents& events, QWidget* parent) : events(&events)
+WebKitPage::WebKitPage(PageEvents& events, QWidget* parent, bool startsBlank) : events(&events)
 {
     m_clock.start();
     initGtk();
@@ -120,6 +121,14 @@ WebKitPage::WebKitPage(PageEvents& events, QWidget* parent) : events(&events)
     connectSignals(this, {{"button-press-event", G_CALLBACK(playerInput)},
                           {"key-press-event", G_CALLBACK(playerInput)},
                           {"touch-event", G_CALLBACK(playerInput)}});
+    if (startsBlank) {
+        // The page process takes longer to start than anything left to do
+        // before the window's first page: it starts now, while the view is
+        // placed and the window built. Its events come through the event
+        // loop, which runs only after the first page has been asked for.
+        webkit_web_view_load_uri(view, "about:blank");
+        m_blankUnderWay = true;
+    }
     m_embed = new GtkEmbed(GTK_WIDGET(view), parent);
     // A page's pixel is one of the form's, whatever GTK's whole window
     // scale (a player's fractional QT_SCALE_FACTOR).
@@ -143,6 +152,7 @@ QWidget* WebKitPage::widget() const
 void WebKitPage::exchangePlaces(PageEngine& engine)
 {
     auto& other = static_cast<WebKitPage&>(engine);
+    m_blankUnderWay = other.m_blankUnderWay = false;
     // The views change plugs; the plugs stay in their windows (a plug moved
     // to another Qt window in X is left undrawn).
     m_embed->exchangeChildren(*other.m_embed);
@@ -173,6 +183,9 @@ bool WebKitPage::spendPlayerGesture(bool engineSaysGesture)
 void WebKitPage::load(const QUrl& url, const QList<HttpHeader>& headers)
 {
     const QByteArray address = url.toString(QUrl::FullyEncoded).toUtf8();
+    // The blank asked for is the one under way since the page was made.
+    if (std::exchange(m_blankUnderWay, false) && headers.isEmpty() && address == "about:blank")
+        return;
     if (headers.isEmpty()) {
         webkit_web_view_load_uri(view, address.constData());
         return;
@@ -188,11 +201,13 @@ void WebKitPage::load(const QUrl& url, const QList<HttpHeader>& headers)
 
 void WebKitPage::loadDocument(const QString& html, const QString& address)
 {
+    m_blankUnderWay = false;
     webkit_web_view_load_html(view, html.toUtf8().constData(), address.toUtf8().constData());
 }
 
 void WebKitPage::stop()
 {
+    m_blankUnderWay = false;
     webkit_web_view_stop_loading(view);
 }
 
@@ -252,6 +267,7 @@ void WebKitPage::readAnswerBody(std::function<void(bool hasBody)> done)
 
 void WebKitPage::endPageProcess()
 {
+    m_blankUnderWay = false;
     webkit_web_view_terminate_web_process(view);
 }
 

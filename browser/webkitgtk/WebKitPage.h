@@ -20,7 +20,7 @@ class GtkEmbed;
 // login question (WebKitAuthentication.cpp).
 class WebKitPage final : public PageEngine {
 public:
-    WebKitPage(PageEvents& events, QWidget* parent);
+    WebKitPage(PageEvents& events, QWidget* parent, bool startsBlank);
     ~WebKitPage() override;
 
     QWidget* widget() const override;
@@ -61,6 +61,7 @@ public:
 
 private:
     GtkEmbed* m_embed = nullptr;
+    bool m_blankUnderWay = false;  // the blank it started with, not yet asked for
     QElapsedTimer m_clock;
     qint64 m_lastInputAt = -1;  // -1 again once a new window has spent it
 };
