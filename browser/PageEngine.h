@@ -133,7 +133,8 @@ public:
 
 // The page of the engine the client is built with, shown in parent. A page
 // that starts blank begins loading about:blank at once, before it is shown
-// (its process starts with it), and its first load of about:blank is that one.
+// (its process starts with it); the first load asked of it, when it is of
+// about:blank, goes on with that one.
 std::unique_ptr<PageEngine> createPageEngine(PageEvents& events, QWidget* parent, bool startsBlank);
 // Readies the engine before the application object exists: how it draws.
 void prepareEngine();

@@ -36,7 +36,7 @@ class WebBrowser : public QWidget, private PageEvents {
 public:
     // How the page starts: empty, its process started by its first load, or
     // loading about:blank at once, its process starting while the window is
-    // built (the first Navigate to about:blank goes on with that load).
+    // built (a first Navigate to about:blank goes on with that load).
     enum class Start { WhenAsked, Blank };
     explicit WebBrowser(QWidget* parent = nullptr, Start start = Start::WhenAsked);
     ~WebBrowser() override;
